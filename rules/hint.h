@@ -15,9 +15,11 @@ struct HintResult {
 };
 
 // Searches the hand (slots 0..count-1) for a play that beats `last`: the same type at the lowest
-// winning rank without breaking bigger groups and without wild cards where possible, then a 5-10-K,
-// then bombs from the smallest up. Deterministic and stateless. Only meaningful while following:
-// with nothing to beat (type outside 1..19) the result is a pass.
+// winning rank without breaking bigger groups and without wild cards where possible, then a 5-10-K
+// (a mixed one before the suited ones, which double the stake), then bombs from the smallest up.
+// Every proposal classifies as the kind it was searched as, so the hint passes only when nothing in
+// the hand beats `last`. Deterministic and stateless. Only meaningful while following: with nothing
+// to beat (type outside 1..19) the result is a pass.
 HintResult hintSearch(std::span<const CardCode> hand, const LastPlay& last);
 
 }  // namespace vexal
