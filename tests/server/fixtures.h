@@ -4,10 +4,13 @@
 #include <array>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "server/deck.h"
+#include "server/table.h"
 
 namespace vexal::server::testing {
 
@@ -26,6 +29,26 @@ struct TempDir {
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+};
+
+// An outbox that keeps every frame sent, by connection, and the connections closed.
+class RecordingOutbox : public Outbox {
+public:
+    std::map<int64_t, std::vector<CommandFrame>> frames;
+    std::set<int64_t> closed;
+    void send(int64_t conn, const CommandFrame& f) override { frames[conn].push_back(f); }
+    void close(int64_t conn) override { closed.insert(conn); }
+
+    // The frames of one command sent to a connection, in order.
+    std::vector<CommandFrame> of(int64_t conn, Command c) const {
+        std::vector<CommandFrame> out;
+        auto it = frames.find(conn);
+        if (it != frames.end())
+            for (const CommandFrame& f : it->second)
+                if (f[kCommandByte] == commandByte(c))
+                    out.push_back(f);
+        return out;
+    }
 };
 
 }  // namespace vexal::server::testing
