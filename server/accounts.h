@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,8 @@ struct AccountRecord {
     uint32_t disconnectCount = 0;
     int reliefsToday = 0;       // reliefs granted on reliefDate
     DateNumber reliefDate = 0;  // the day of those reliefs; 0: never
+    int64_t bank = 0;           // coins in the bank, apart from the coins at the table
+    std::map<int, int> props;   // prop id -> how many the account holds (none: not listed)
 
     friend bool operator==(const AccountRecord&, const AccountRecord&) = default;
 };
