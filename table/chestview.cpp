@@ -2,12 +2,12 @@
 
 #include <QFont>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 #include "core/overloaded.h"
 #include "platform/eventwait.h"
+#include "media/resources.h"
 #include "table/mainform.h"
+#include "table/pictures.h"
 
 namespace vexal {
 
@@ -15,11 +15,18 @@ namespace {
 
 const char* const kClickableProperty = "chestClickable";
 
-QPixmap decoded(const QByteArray& bytes, ChestSize size, bool opened) {
+// The plug-in's picture: a GIF by the table's own decoder (its first frame, transparent where the
+// GIF is), anything else by Qt's readers. Bytes that decode to nothing give the table's own chest.
+QPixmap decoded(const QByteArray& bytes, bool opened) {
     QPixmap picture;
-    if (!bytes.isEmpty() && picture.loadFromData(bytes))
+    if (bytes.startsWith("GIF")) {
+        const QImage image = decodeGifPicture(bytes);
+        if (!image.isNull())
+            return QPixmap::fromImage(image);
+    } else if (!bytes.isEmpty() && picture.loadFromData(bytes)) {
         return picture;
-    return ChestView::plainChest(size, opened);
+    }
+    return tablePicture(opened ? picture::kChestOpen : picture::kChestClosed);
 }
 
 }  // namespace
@@ -40,38 +47,6 @@ ChestView::ChestView(MainForm& form) : QObject(&form), m_form(form) {
 
 ChestView::~ChestView() = default;
 
-QPixmap ChestView::plainChest(ChestSize size, bool opened) {
-    const int w = std::max(8, size.width);
-    const int h = std::max(8, size.height);
-    QPixmap picture(w, h);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor wood(139, 84, 38);
-    const QColor band(226, 180, 60);
-    const double lidBottom = h * (opened ? 0.45 : 0.4);
-    p.setPen(QPen(QColor(70, 40, 15), 2));
-    p.setBrush(wood);
-    p.drawRoundedRect(QRectF(2, lidBottom, w - 4, h - lidBottom - 2), 4, 4);
-    if (opened) {
-        // The lid thrown back and gold showing inside.
-        p.setBrush(QColor(250, 215, 80));
-        p.drawEllipse(QRectF(w * 0.15, lidBottom - h * 0.12, w * 0.7, h * 0.25));
-        p.setBrush(wood.darker(120));
-        p.drawRoundedRect(QRectF(4, 2, w - 8, lidBottom - h * 0.14), 4, 4);
-    } else {
-        p.setBrush(wood.lighter(110));
-        p.drawRoundedRect(QRectF(2, 2, w - 4, lidBottom), 8, 8);
-        p.setBrush(band);
-        p.drawRect(QRectF(w * 0.42, lidBottom - h * 0.1, w * 0.16, h * 0.22));
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(band);
-    p.drawRect(QRectF(w * 0.12, lidBottom, w * 0.06, h - lidBottom - 2));
-    p.drawRect(QRectF(w * 0.82, lidBottom, w * 0.06, h - lidBottom - 2));
-    return picture;
-}
-
 void ChestView::build(int count, const QByteArray& closed, ChestSize closedSize, const QByteArray& opened,
                       ChestSize openedSize) {
     for (QPointer<QLabel>& c : m_chests)
@@ -80,8 +55,8 @@ void ChestView::build(int count, const QByteArray& closed, ChestSize closedSize,
     m_chests.clear();
     m_closedSize = closedSize;
     m_openedSize = openedSize;
-    m_closed = decoded(closed, closedSize, false);
-    m_opened = decoded(opened, openedSize, true);
+    m_closed = decoded(closed, false);
+    m_opened = decoded(opened, true);
     for (int i = 0; i < count; ++i) {
         auto* image = new QLabel(m_form.Pic1);
         image->setObjectName(QString("chest%1").arg(i));

@@ -27,7 +27,7 @@ public:
 
     // Builds `count` chest images, hidden and disabled, with the pictures the plug-in handed over
     // (the bytes of a GIF or PNG file; sizes in table units). A picture that does not decode is
-    // drawn as a plain chest, so the round stays playable.
+    // replaced by the table's own chest picture, so the round stays playable.
     void build(int count, const QByteArray& closed, ChestSize closedSize, const QByteArray& opened,
                ChestSize openedSize);
 
@@ -47,9 +47,6 @@ public:
     bool chestClickable(int index) const;
     QLabel* LbProp = nullptr;
     QTimer* TimerProp = nullptr;
-
-    // The stand-in pictures for the plug-in's, when its bytes do not decode.
-    static QPixmap plainChest(ChestSize size, bool opened);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,25 +6,20 @@
 // as PREFIX-start.png, PREFIX-reveal.png (mid count-up) and PREFIX-end.png (after the flight), and
 // the program ends after the round.
 #include <QApplication>
-#include <QBuffer>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "app/chests.h"
+#include "media/resources.h"
 #include "table/chestview.h"
 #include "table/mainform.h"
 
 namespace {
 
-std::string pngOf(const QPixmap& picture) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
+// The plug-in hands over GIF or PNG files; the demo's are the table's own chest GIFs.
+std::string gifOf(int number) { return vexal::gifResourceBytes(number).toStdString(); }
 
 vexal::props::ChestLayout demoLayout() {
     vexal::props::ChestLayout l;
@@ -37,8 +32,8 @@ vexal::props::ChestLayout demoLayout() {
     l.labelAnchor = {512, 110};
     l.tickMillis = 120;
     l.steps = 12;
-    l.closedChest = {pngOf(vexal::ChestView::plainChest({64, 56}, false)), 64, 56};
-    l.openedChest = {pngOf(vexal::ChestView::plainChest({80, 70}, true)), 80, 70};
+    l.closedChest = {gifOf(vexal::picture::kChestClosed), 64, 56};
+    l.openedChest = {gifOf(vexal::picture::kChestOpen), 80, 70};
     return l;
 }
 

@@ -10,7 +10,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "media/resources.h"
 #include "table/chestview.h"
+#include "table/pictures.h"
 #include "table/mainform.h"
 
 namespace vexal {
@@ -176,6 +178,37 @@ TEST(ChestWindow, UnloadDuringAFlightEndsTheRoundWithoutSettling) {
     EXPECT_EQ(w.settled, 0);
     EXPECT_EQ(w.table.view().chestCount(), 1);
     EXPECT_TRUE(w.table.view().LbProp->isHidden());
+}
+
+TEST(ChestWindow, ChestsShowThePluginsPicturesOrTheTablesOwn) {
+    struct Case {
+        const char* what;
+        std::string closed;
+        QImage expected;
+    };
+    const std::string gif = gifResourceBytes(picture::kChestOpen).toStdString();
+    const std::vector<Case> cases = {
+        {"a PNG", png(60, 50, QColor(10, 200, 30)), QImage()},
+        {"a GIF", gif, tablePicture(picture::kChestOpen).toImage()},
+        {"bytes that are no picture", "GIF89a broken", tablePicture(picture::kChestClosed).toImage()},
+        {"nothing", "", tablePicture(picture::kChestClosed).toImage()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChestWindow w;
+        props::ChestLayout l = layout();
+        l.closedChest.encoded = c.closed;
+        w.table.setLayout(l);
+        w.table.start(ownWin(), 2);
+        const QImage shown = w.chest(0)->pixmap().toImage();
+        ASSERT_FALSE(shown.isNull());
+        if (c.expected.isNull()) {
+            EXPECT_EQ(shown.size(), QSize(60, 50));
+            EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(10, 200, 30));
+        } else {
+            EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), c.expected.convertToFormat(QImage::Format_ARGB32));
+        }
+    }
 }
 
 TEST(ChestWindow, PluginNoticeHidesAfterItsTicks) {
