@@ -31,7 +31,9 @@ QPixmap decoded(const QByteArray& bytes, bool opened) {
 
 }  // namespace
 
-ChestView::ChestView(MainForm& form) : QObject(&form), m_form(form) {
+// The view is owned by whoever made it, not by the window: its widgets go with it, or with the
+// window when that goes first.
+ChestView::ChestView(MainForm& form) : m_form(form) {
     LbProp = new QLabel(form.Pic1);
     LbProp->setObjectName("LbProp");
     LbProp->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -45,7 +47,11 @@ ChestView::ChestView(MainForm& form) : QObject(&form), m_form(form) {
     wait = [](int ms) { waitProcessingEvents(ms); };
 }
 
-ChestView::~ChestView() = default;
+ChestView::~ChestView() {
+    for (QPointer<QLabel>& image : m_chests)
+        delete image.data();
+    delete LbProp.data();
+}
 
 void ChestView::build(int count, const QByteArray& closed, ChestSize closedSize, const QByteArray& opened,
                       ChestSize openedSize) {
@@ -97,6 +103,8 @@ bool ChestView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ChestView::showLabel(const ChestLabel& label) {
+    if (!LbProp)
+        return;
     LbProp->setText(QString::fromStdString(label.text));
     if (!label.shown) {
         LbProp->hide();

@@ -45,7 +45,7 @@ public:
     QLabel* chest(int index) const;
     int chestCount() const { return static_cast<int>(m_chests.size()); }
     bool chestClickable(int index) const;
-    QLabel* LbProp = nullptr;
+    QPointer<QLabel> LbProp;  // null once the window went first
     QTimer* TimerProp = nullptr;
 
 protected:

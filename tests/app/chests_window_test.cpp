@@ -211,6 +211,22 @@ TEST(ChestWindow, ChestsShowThePluginsPicturesOrTheTablesOwn) {
     }
 }
 
+TEST(ChestWindow, TheWindowMayCloseBeforeTheTableGoes) {
+    SessionState session;
+    auto form = std::make_unique<MainForm>(session);
+    ChestTable table(*form);
+    int settled = 0;
+    table.onSettle = [&] { ++settled; };
+    table.setLayout(layout());
+    table.start(ownWin(), 2);
+    form.reset();
+    // What the plug-in's exit does after the window closed, then the table itself goes.
+    table.countdownTick();
+    table.unload();
+    EXPECT_FALSE(table.countdownRunning());
+    EXPECT_EQ(settled, 0);
+}
+
 TEST(ChestWindow, PluginNoticeHidesAfterItsTicks) {
     ChestWindow w;
     w.table.showNotice("购买成功", {160, 30, 400, 500}, {1, 2, 11, 0x0000FF, 1});
