@@ -24,7 +24,9 @@ struct ChestTable::Impl {
 
 namespace {
 
-int entry(const std::vector<int>& list, size_t i) { return i < list.size() ? list[i] : 0; }
+int entry(const std::vector<int>& list, size_t i) {
+    return i < list.size() ? list[i] : 0;
+}
 
 ChestPlaces placesOf(const props::ChestLayout& layout) {
     ChestPlaces places;
@@ -33,7 +35,8 @@ ChestPlaces placesOf(const props::ChestLayout& layout) {
         places.chests.push_back({layout.chestPositions[i], layout.chestPositions[i + count]});
     places.revealCentre = {entry(layout.revealCentre, 0), entry(layout.revealCentre, 1)};
     for (size_t s = 0; s < 4; ++s)
-        places.seatDestinations[s] = {entry(layout.seatDestinations, s), entry(layout.seatDestinations, s + 4)};
+        places.seatDestinations[s] = {entry(layout.seatDestinations, s),
+                                      entry(layout.seatDestinations, s + 4)};
     places.labelAnchor = {entry(layout.labelAnchor, 0), entry(layout.labelAnchor, 1)};
     places.tickMillis = layout.tickMillis;
     places.steps = layout.steps;
@@ -48,12 +51,14 @@ QByteArray bytesOf(const props::PluginPicture& picture) {
 
 }  // namespace
 
-ChestTable::ChestTable(MainForm& form, std::function<double()> random) : m_impl(std::make_unique<Impl>(form)) {
+ChestTable::ChestTable(MainForm& form, std::function<double()> random)
+    : m_impl(std::make_unique<Impl>(form)) {
     if (random) {
         m_impl->model.setRandom(std::move(random));
     } else {
         Impl* impl = m_impl.get();
-        m_impl->model.setRandom([impl] { return std::uniform_real_distribution<double>(0.0, 1.0)(impl->engine); });
+        m_impl->model.setRandom(
+            [impl] { return std::uniform_real_distribution<double>(0.0, 1.0)(impl->engine); });
     }
     m_impl->view.onChestClicked = [this](int chest) { m_impl->run(*this, m_impl->model.click(chest)); };
     m_impl->view.onTimerTick = [this] { m_impl->run(*this, m_impl->model.timerTick()); };
@@ -111,11 +116,16 @@ void ChestTable::start(const props::ScoreInfo& info, int pluginState) {
     m_impl->run(*this, m_impl->model.start(results, pluginState));
 }
 
-void ChestTable::countdownTick() { m_impl->run(*this, m_impl->model.countdownTick()); }
+void ChestTable::countdownTick() {
+    m_impl->run(*this, m_impl->model.countdownTick());
+}
 
-bool ChestTable::countdownRunning() const { return m_impl->model.countdownRunning(); }
+bool ChestTable::countdownRunning() const {
+    return m_impl->model.countdownRunning();
+}
 
-void ChestTable::showNotice(const std::string& text, const std::vector<int>& listA, const std::vector<int>& listB) {
+void ChestTable::showNotice(const std::string& text, const std::vector<int>& listA,
+                            const std::vector<int>& listB) {
     m_impl->run(*this, m_impl->model.notice(text, listA, listB));
 }
 
@@ -129,6 +139,8 @@ void ChestTable::unload() {
     m_impl->run(*this, m_impl->model.unload());
 }
 
-ChestView& ChestTable::view() { return m_impl->view; }
+ChestView& ChestTable::view() {
+    return m_impl->view;
+}
 
 }  // namespace vexal

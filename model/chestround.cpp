@@ -120,8 +120,7 @@ ChestChanges ChestRoundModel::start(const std::array<ChestSeatResult, 4>& result
     std::string_view text;
     if (first == 0) {
         if (pluginState == 2)
-            for (int c = 0; c < kChestsPerGroup; ++c)
-                show(out, c, true);
+            for (int c = 0; c < kChestsPerGroup; ++c) show(out, c, true);
         text = kChooseChestText;
     } else {
         int group = 0;
@@ -129,8 +128,7 @@ ChestChanges ChestRoundModel::start(const std::array<ChestSeatResult, 4>& result
             if (!hasResult(s))
                 continue;
             const int base = group * kChestsPerGroup;
-            for (int c = base; c < base + kChestsPerGroup; ++c)
-                show(out, c, false);
+            for (int c = base; c < base + kChestsPerGroup; ++c) show(out, c, false);
             m_chosen[static_cast<size_t>(s)] = base + pick();
             ++group;
         }
@@ -265,8 +263,7 @@ void ChestRoundModel::countUp(ChestChanges& out, bool final) {
     }
 
     std::string text;
-    for (const std::string& line : lines)
-        text += (text.empty() ? "" : "\n") + line;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
     const int lineCount = static_cast<int>(lines.size());
     m_label.text = text;
     m_label.height = lineCount < 3 ? 50 : 30 * lineCount;
@@ -281,8 +278,7 @@ void ChestRoundModel::countUp(ChestChanges& out, bool final) {
     if (final) {
         // The strip shows one line per push: the label's lines side by side.
         std::string line;
-        for (const std::string& l : lines)
-            line += (line.empty() ? "" : "  ") + l;
+        for (const std::string& l : lines) line += (line.empty() ? "" : "  ") + l;
         out.push_back(chest::Strip{line});
     }
 }
@@ -303,8 +299,7 @@ ChestChanges ChestRoundModel::timerTick() {
             break;
         case TimerUse::Reveal: {
             ++m_timerTicks;
-            for (size_t s = 0; s < 4; ++s)
-                m_shownAmount[s] += m_increment[s];
+            for (size_t s = 0; s < 4; ++s) m_shownAmount[s] += m_increment[s];
             if (m_timerTicks < m_timerLimit) {
                 countUp(out, false);
                 break;
@@ -331,7 +326,8 @@ ChestChanges ChestRoundModel::timerTick() {
     return out;
 }
 
-ChestChanges ChestRoundModel::notice(const std::string& text, const std::vector<int>& a, const std::vector<int>& b) {
+ChestChanges ChestRoundModel::notice(const std::string& text, const std::vector<int>& a,
+                                     const std::vector<int>& b) {
     ChestChanges out;
     if (text.empty() || a.size() != 4)
         return out;

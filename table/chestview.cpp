@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 
 #include "core/overloaded.h"
-#include "platform/eventwait.h"
 #include "media/resources.h"
+#include "platform/eventwait.h"
 #include "table/mainform.h"
 #include "table/pictures.h"
 
@@ -48,8 +48,7 @@ ChestView::ChestView(MainForm& form) : m_form(form) {
 }
 
 ChestView::~ChestView() {
-    for (QPointer<QLabel>& image : m_chests)
-        delete image.data();
+    for (QPointer<QLabel>& image : m_chests) delete image.data();
     delete LbProp.data();
 }
 
@@ -87,7 +86,9 @@ bool ChestView::chestClickable(int index) const {
     return image && !image->isHidden() && image->isEnabled() && image->property(kClickableProperty).toBool();
 }
 
-QPoint ChestView::at(ChestPoint p) const { return m_form.units(p.x, p.y, 0, 0).topLeft(); }
+QPoint ChestView::at(ChestPoint p) const {
+    return m_form.units(p.x, p.y, 0, 0).topLeft();
+}
 
 bool ChestView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress ||

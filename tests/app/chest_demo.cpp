@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
-
 #include <cstdio>
 
 #include "app/chests.h"
@@ -19,14 +18,14 @@
 namespace {
 
 // The plug-in hands over GIF or PNG files; the demo's are the table's own chest GIFs.
-std::string gifOf(int number) { return vexal::gifResourceBytes(number).toStdString(); }
+std::string gifOf(int number) {
+    return vexal::gifResourceBytes(number).toStdString();
+}
 
 vexal::props::ChestLayout demoLayout() {
     vexal::props::ChestLayout l;
-    for (int i = 0; i < 15; ++i)
-        l.chestPositions.push_back(300 + 90 * (i % 5));
-    for (int i = 0; i < 15; ++i)
-        l.chestPositions.push_back(200 + 90 * (i / 5));
+    for (int i = 0; i < 15; ++i) l.chestPositions.push_back(300 + 90 * (i % 5));
+    for (int i = 0; i < 15; ++i) l.chestPositions.push_back(200 + 90 * (i / 5));
     l.revealCentre = {512, 330};
     l.seatDestinations = {480, 120, 480, 840, 560, 300, 90, 300};
     l.labelAnchor = {512, 110};
@@ -95,8 +94,9 @@ int main(int argc, char** argv) {
             QTimer::singleShot(1500, &form, [&] {
                 if (QLabel* chest = table.view().chest(3))
                     QMetaObject::invokeMethod(chest, [chest] {
-                        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), chest->mapToGlobal(QPointF(10, 10)),
-                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
+                                          chest->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                                          Qt::NoModifier);
                         QApplication::sendEvent(chest, &press);
                     });
             });

@@ -1,27 +1,26 @@
 // The treasure-chest round on a real table window: the plug-in's layout and results go in, a click
 // on a chest image (or the countdown) opens it, `TimerProp` counts the prizes up and the round end
 // goes on exactly once.
-#include "app/chests.h"
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QTest>
-#include <gtest/gtest.h>
 
+#include "app/chests.h"
 #include "media/resources.h"
 #include "table/chestview.h"
-#include "table/pictures.h"
 #include "table/mainform.h"
+#include "table/pictures.h"
 
 namespace vexal {
 namespace {
 
 template <typename Pred>
 bool pumpUntil(Pred done, int passes = 2000) {
-    for (int i = 0; i < passes && !done(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < passes && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
 
@@ -37,10 +36,8 @@ std::string png(int width, int height, QColor colour) {
 
 props::ChestLayout layout() {
     props::ChestLayout l;
-    for (int i = 0; i < 15; ++i)
-        l.chestPositions.push_back(200 + 110 * (i % 5));
-    for (int i = 0; i < 15; ++i)
-        l.chestPositions.push_back(120 + 110 * (i / 5));
+    for (int i = 0; i < 15; ++i) l.chestPositions.push_back(200 + 110 * (i % 5));
+    for (int i = 0; i < 15; ++i) l.chestPositions.push_back(120 + 110 * (i / 5));
     l.revealCentre = {512, 330};
     l.seatDestinations = {480, 40, 480, 900, 620, 300, 40, 300};  // x of seats 0..3, then y
     l.labelAnchor = {512, 80};
@@ -91,22 +88,19 @@ props::ScoreInfo ownWin() {
 TEST(ChestWindow, OwnClickRunsTheRoundToTheScoreSheet) {
     ChestWindow w;
     ASSERT_EQ(w.table.view().chestCount(), 15);
-    for (int i = 0; i < 15; ++i)
-        EXPECT_TRUE(w.chest(i)->isHidden()) << i;
+    for (int i = 0; i < 15; ++i) EXPECT_TRUE(w.chest(i)->isHidden()) << i;
 
     w.table.start(ownWin(), 2);
     EXPECT_EQ(w.countdown, (std::vector<bool>{true}));
     EXPECT_TRUE(w.table.countdownRunning());
-    for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(w.table.view().chestClickable(i)) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(w.table.view().chestClickable(i)) << i;
     EXPECT_TRUE(w.chest(5)->isHidden());
     EXPECT_EQ(w.table.view().LbProp->text(), "请选择一个宝箱打开\n5");
     EXPECT_FALSE(w.table.view().LbProp->isHidden());
 
     QTest::mouseClick(w.chest(2), Qt::LeftButton);
     // The other four went, the chosen one flew to the centre and hides under the animation.
-    for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(w.chest(i)->isHidden()) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(w.chest(i)->isHidden()) << i;
     EXPECT_EQ(w.pauses, std::vector<int>(5, 37));
     EXPECT_EQ(w.gif, (std::vector<bool>{true}));
     EXPECT_TRUE(w.table.view().TimerProp->isActive());
@@ -206,7 +200,8 @@ TEST(ChestWindow, ChestsShowThePluginsPicturesOrTheTablesOwn) {
             EXPECT_EQ(shown.size(), QSize(60, 50));
             EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(10, 200, 30));
         } else {
-            EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), c.expected.convertToFormat(QImage::Format_ARGB32));
+            EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+                      c.expected.convertToFormat(QImage::Format_ARGB32));
         }
     }
 }
