@@ -33,7 +33,8 @@ struct PluginPicture {
 struct ChestLayout {
     std::vector<int> chestPositions;    // 30: left of chest 0..14, then top of chest 0..14
     std::vector<int> revealCentre;      // 2: x, y of the point a chosen chest flies to
-    std::vector<int> seatDestinations;  // 8: x of relative seat 0..3, then y of relative seat 0..3
+    std::vector<int> seatDestinations;  // 8: x of relative seat 0..3, then y of relative seat 0..3:
+                                        // where the opened chest's top-left corner comes to rest
     std::vector<int> labelAnchor;       // 2: x of the centre and y of the top of the chest notice
     int tickMillis = 100;               // the reveal's tick interval
     int steps = 10;                     // the count-up's steps
