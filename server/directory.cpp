@@ -89,12 +89,14 @@ std::optional<Profile> Directory::claim(const std::string& account, int hall, in
 void Directory::unclaim(const std::string& account) {
     std::lock_guard lock(m_mutex);
     m_seatedAt.erase(account);
+    m_seats.erase(account);
 }
 
 void Directory::release(const Profile& profile) {
     std::lock_guard lock(m_mutex);
     m_profiles[profile.account] = profile;
     m_seatedAt.erase(profile.account);
+    m_seats.erase(profile.account);
     ++m_changes;
     m_changed.store(true, std::memory_order_relaxed);
 }
@@ -111,6 +113,19 @@ std::optional<int> Directory::hallOf(const std::string& account) const {
     std::lock_guard lock(m_mutex);
     auto it = m_seatedAt.find(account);
     if (it == m_seatedAt.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void Directory::seated(const std::string& account, int table, uint16_t token) {
+    std::lock_guard lock(m_mutex);
+    m_seats[account] = SeatedAt{table, token};
+}
+
+std::optional<SeatedAt> Directory::seatOf(const std::string& account) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_seats.find(account);
+    if (it == m_seats.end())
         return std::nullopt;
     return it->second;
 }

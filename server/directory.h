@@ -18,6 +18,12 @@
 
 namespace vexal::server {
 
+// A seated account's table (its number among the server's) and the token of its game session.
+struct SeatedAt {
+    int table = -1;
+    uint16_t token = 0;
+};
+
 class Directory {
 public:
     // Reads the account file (empty: accounts live in memory only).
@@ -49,6 +55,10 @@ public:
     void update(const std::vector<Profile>& profiles);
     // The hall holding the account's seat, if any.
     std::optional<int> hallOf(const std::string& account) const;
+    // The hall holding the account's seat put it at `table` with a game session of `token`; kept
+    // until the seat is released. The video relay asks it from its own thread.
+    void seated(const std::string& account, int table, uint16_t token);
+    std::optional<SeatedAt> seatOf(const std::string& account) const;
 
     std::optional<AccountRecord> account(const std::string& name) const;
     // An event is over: when a record changed since the last write, the account file's writer is
@@ -70,6 +80,7 @@ private:
     mutable std::mutex m_mutex;  // guards what follows
     std::map<std::string, Profile> m_profiles;
     std::map<std::string, int> m_seatedAt;  // account -> hall holding its seat
+    std::map<std::string, SeatedAt> m_seats;  // account -> where it sits, once seated
     std::string m_accountsFile;  // cleared when the file could not be read: it is never overwritten
     uint64_t m_changes = 0;      // record changes so far
     uint64_t m_written = 0;      // the changes the last write held

@@ -12,7 +12,8 @@ const char* const kUsage =
     "                    [--seed N] [--log-level silent|error|warn|info|debug] [--stake N]\n"
     "                    [--wealth N] [--start-coins N] [--reconnect-seconds N] [--bot-delay-ms N]\n"
     "                    [--silence-seconds N] [--accounts FILE] [--relief-floor N]\n"
-    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS]\n";
+    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS]\n"
+    "                    [--video-port N (0: no video relay)]\n";
 
 int defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -34,7 +35,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                                          "--log-level", "--stake", "--wealth", "--start-coins",
                                          "--reconnect-seconds", "--bot-delay-ms", "--silence-seconds",
                                          "--accounts", "--relief-floor", "--reliefs-per-day", "--threads",
-                                         "--selfplay"};
+                                         "--selfplay", "--video-port"};
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -124,6 +125,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--threads") {
             if (!inRange(1, 256)) return std::nullopt;
             o.threads = static_cast<int>(v);
+        } else if (flag == "--video-port") {
+            if (!inRange(0, 65535)) return std::nullopt;
+            o.videoPort = static_cast<uint16_t>(v);
         } else if (flag == "--selfplay") {
             if (!inRange(1, 100'000'000)) return std::nullopt;
             o.selfPlayRounds = static_cast<int>(v);
