@@ -68,8 +68,10 @@ public:
     // What the peer on a slot sent of its capture: kept for it, not raised as data.
     Bytes peerFormat(int slot) const;
     Bytes peerProperty(int slot) const;
-    // Pictures left out because the relay took them more slowly than they came.
+    // Pictures left out because the relay took them more slowly than they came, and the bytes
+    // still waiting to be written to it.
     int framesLeftOut() const { return m_framesLeftOut; }
+    qint64 unsent() const { return m_socket.bytesToWrite(); }
 
 private:
     struct Slot {

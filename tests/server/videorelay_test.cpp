@@ -231,6 +231,14 @@ TEST_F(RelayFixture, MalformedAndOversizedMessagesCloseTheConnectionAndTheRelayG
     EXPECT_TRUE(login("carol"));
 }
 
+TEST_F(RelayFixture, AConnectionThatNeverLogsInIsClosed) {
+    RelayLimits limits;
+    limits.loginLimit = std::chrono::milliseconds(200);
+    start(limits);
+    VideoClient silent(relay->port());
+    EXPECT_TRUE(silent.closedByRelay());
+}
+
 // A port no one listens on now, for the relay of a server process.
 uint16_t freePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

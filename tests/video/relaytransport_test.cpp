@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QThread>
 
 #include <map>
@@ -234,6 +235,38 @@ TEST_F(TransportFixture, ARefusedLoginAndALostRelayAreReportedAsSuch) {
     EXPECT_EQ(alice->states.back(), kTransportLost);
     EXPECT_EQ(alice->slotStates.back(), (std::pair<int, int>{3, 0}));
     EXPECT_EQ(alice->transport.slotState(3), 0);
+}
+
+// A relay that logs the table in, opens slot 3 to bob at once and then reads nothing more.
+TEST(RelayTransportBacklog, PicturesAreLeftOutWhileTheRelayTakesNothingTheFormatStillGoes) {
+    QTcpServer relay;
+    ASSERT_TRUE(relay.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket* peer = nullptr;
+    QObject::connect(&relay, &QTcpServer::newConnection, [&] {
+        peer = relay.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, [&] {
+            peer->readAll();
+            for (const videowire::Message& m :
+                 {videowire::Message(videowire::LoginAnswer{}), videowire::Message(videowire::SlotState{3, 15, "bob"})}) {
+                const Bytes b = videowire::encode(m).value();
+                peer->write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
+            }
+            peer->disconnect();  // from now on nothing is read
+        });
+    });
+    Table alice("alice", relay.serverPort());
+    alice.others = {"bob"};
+    alice.login(0x1111);
+    ASSERT_TRUE(waitUntil([&] { return alice.established("bob"); }));
+    // A hundred pictures of 64 KiB at once, with no turn of the event loop to write any of them.
+    for (int i = 0; i < 100; ++i)
+        alice.transport.sendFrame(3, Bytes(64 * 1024, static_cast<uint8_t>(i)));
+    EXPECT_GT(alice.transport.framesLeftOut(), 80);
+    EXPECT_LE(alice.transport.framesLeftOut(), 100 - 8);
+    EXPECT_LE(alice.transport.unsent(), RelayTransport::kSendBacklog + 64 * 1024 + 6);
+    const qint64 unsent = alice.transport.unsent();
+    alice.transport.sendFormat(3, Bytes(100, 'f'));
+    EXPECT_EQ(alice.transport.unsent(), unsent + 100 + 6);
 }
 
 TEST(VideoPort, TheVariableOverridesThePortOnlyWithAPortNumber) {
