@@ -195,6 +195,7 @@ std::optional<Profile> Directory::claimShared(const std::string& account, int64_
 void Directory::unclaim(const std::string& account) {
     std::lock_guard lock(m_mutex);
     m_seatedAt.erase(account);
+    m_seats.erase(account);
     if (m_heldInStore.count(account)) {
         m_releaseDue = true;
         m_wake.notify_one();
@@ -205,6 +206,7 @@ void Directory::release(const Profile& profile) {
     std::lock_guard lock(m_mutex);
     m_profiles[profile.account] = profile;
     m_seatedAt.erase(profile.account);
+    m_seats.erase(profile.account);
     changed(profile.account);
 }
 
@@ -222,6 +224,19 @@ std::optional<int> Directory::hallOf(const std::string& account) const {
     std::lock_guard lock(m_mutex);
     auto it = m_seatedAt.find(account);
     if (it == m_seatedAt.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void Directory::seated(const std::string& account, int table, uint16_t token) {
+    std::lock_guard lock(m_mutex);
+    m_seats[account] = SeatedAt{table, token};
+}
+
+std::optional<SeatedAt> Directory::seatOf(const std::string& account) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_seats.find(account);
+    if (it == m_seats.end())
         return std::nullopt;
     return it->second;
 }

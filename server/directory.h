@@ -26,6 +26,12 @@ namespace vexal::server {
 // cannot be opened or the import fails: the server must not start then.
 std::unique_ptr<AccountStore> openServerStore(const std::string& spec, const std::string& accountsFile, Logger& log);
 
+// A seated account's table (its number among the server's) and the token of its game session.
+struct SeatedAt {
+    int table = -1;
+    uint16_t token = 0;
+};
+
 class Directory {
 public:
     // Reads every account of a store this process owns (none: accounts live in memory only). A
@@ -61,6 +67,10 @@ public:
     void update(const std::vector<Profile>& profiles);
     // The hall holding the account's seat, if any.
     std::optional<int> hallOf(const std::string& account) const;
+    // The hall holding the account's seat put it at `table` with a game session of `token`; kept
+    // until the seat is released. The video relay asks it from its own thread.
+    void seated(const std::string& account, int table, uint16_t token);
+    std::optional<SeatedAt> seatOf(const std::string& account) const;
 
     std::optional<AccountRecord> account(const std::string& name) const;
     // An event is over: when a record changed since the last write, the store's writer is woken.
@@ -107,6 +117,7 @@ private:
     bool m_retry = false;    // the last write failed: its records wait in m_dirty
     bool m_releaseDue = false;  // a seat may be let go of in the shared store
     bool m_releasing = false;   // the writer is letting seats go
+    std::map<std::string, SeatedAt> m_seats;  // account -> where it sits, once seated
     bool m_stopping = false;
     std::condition_variable m_wake;     // the writer: changes to write, or the end
     std::condition_variable m_caughtUp; // flush(): a write is done

@@ -170,6 +170,7 @@ void Hall::login(int64_t conn, Connection& c, const CommandFrame& frame, int hop
             return;  // seated and put out at once: short of coins with no relief left today
         again->second.seat = seat;
         if (seat >= 0) {
+            m_directory->seated(req.account, t.index(), again->second.token);
             watch(again->second);
             return;
         }
@@ -209,6 +210,7 @@ bool Hall::takeSeatBack(int64_t conn, Connection& c, const CommandFrame& frame, 
         c.token = newToken();
         c.table = local;
         c.seat = seat;
+        m_directory->seated(account, t.index(), c.token);
         t.seatReturning(seat, conn, c.token, now);
         tableChanged(local);
         if (auto again = m_connections.find(conn); again != m_connections.end())
@@ -234,6 +236,7 @@ void Hall::reconnect(int64_t conn, Connection& c, const CommandFrame& frame, int
         c.token = token;
         c.table = local;
         c.seat = seat;
+        m_directory->seated(req.account, t.index(), token);
         t.resume(seat, conn, now);
         tableChanged(local);
         return;

@@ -8,6 +8,7 @@
 #include "server/netserver.h"
 #include "server/options.h"
 #include "server/selfplay.h"
+#include "server/videorelay.h"
 
 using namespace vexal::server;
 
@@ -44,8 +45,21 @@ int main(int argc, char** argv) {
         log.info("seed " + std::to_string(options->hall.table.seed) + ", " +
                  std::to_string(options->hall.tables) + " tables, " + std::to_string(net.threads()) +
                  (net.threads() == 1 ? " thread" : " threads"));
+        // Video is an extra: a port already taken leaves the game as it is, without the relay.
+        DirectorySeats seats(net.directory());
+        std::unique_ptr<VideoRelay> video;
+        if (options->videoPort != 0) {
+            try {
+                video = std::make_unique<VideoRelay>(options->videoPort, seats, log);
+                video->start();
+                log.info("video relay on 127.0.0.1:" + std::to_string(video->port()));
+            } catch (const std::system_error& e) {
+                log.warn("no video relay: port " + std::to_string(options->videoPort) + ": " + e.what());
+            }
+        }
         std::cout << "listening on 127.0.0.1:" << net.port() << std::endl;
         net.run();
+        video.reset();
     } catch (const std::exception& e) {
         std::cerr << "vexal-server: " << e.what() << '\n';
         return 1;

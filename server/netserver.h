@@ -136,6 +136,7 @@ public:
     void run();
 
     HallLoop& loop(int index) { return *m_loops[static_cast<size_t>(index)]; }
+    const Directory& directory() const { return *m_directory; }
     int64_t newConnectionId() { return ++m_nextId; }
 
 private:

@@ -13,7 +13,8 @@ const char* const kUsage =
     "                    [--wealth N] [--start-coins N] [--reconnect-seconds N] [--bot-delay-ms N]\n"
     "                    [--silence-seconds N] [--accounts FILE]\n"
     "                    [--store FILE.db|postgresql://...] [--relief-floor N]\n"
-    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS]\n";
+    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS]\n"
+    "                    [--video-port N (0: no video relay)]\n";
 
 int defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -35,7 +36,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                                          "--log-level", "--stake", "--wealth", "--start-coins",
                                          "--reconnect-seconds", "--bot-delay-ms", "--silence-seconds",
                                          "--accounts", "--store", "--relief-floor", "--reliefs-per-day",
-                                         "--threads", "--selfplay"};
+                                         "--threads", "--selfplay", "--video-port"};
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -133,6 +134,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--threads") {
             if (!inRange(1, 256)) return std::nullopt;
             o.threads = static_cast<int>(v);
+        } else if (flag == "--video-port") {
+            if (!inRange(0, 65535)) return std::nullopt;
+            o.videoPort = static_cast<uint16_t>(v);
         } else if (flag == "--selfplay") {
             if (!inRange(1, 100'000'000)) return std::nullopt;
             o.selfPlayRounds = static_cast<int>(v);

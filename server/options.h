@@ -20,6 +20,7 @@ inline constexpr int kMaxTables = 20'000;
 
 struct Options {
     uint16_t port = 6000;
+    uint16_t videoPort = 8888;  // the video relay's; 0: no relay
     int selfPlayRounds = 0;  // --selfplay N: play N bot rounds in-process and exit
     LogLevel logLevel = LogLevel::Info;
     bool seedGiven = false;

@@ -67,5 +67,14 @@ TEST(ServerOptions, FlagsAndTheirRefusals) {
     }
 }
 
+TEST(ServerOptions, TheVideoRelaysPortZeroForNone) {
+    std::string error;
+    EXPECT_EQ(parseOptions({}, error).value().videoPort, 8888);
+    EXPECT_EQ(parseOptions({"--video-port", "0"}, error).value().videoPort, 0);
+    EXPECT_EQ(parseOptions({"--video-port", "48600"}, error).value().videoPort, 48600);
+    EXPECT_FALSE(parseOptions({"--video-port", "70000"}, error));
+    EXPECT_NE(error.find("must lie in"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace vexal::server

@@ -1,0 +1,1 @@
+vexal_add_test(net_videowire_tests SOURCES videowire_test.cpp LIBS vexal_core)
