@@ -1,0 +1,16 @@
+# The PostgreSQL store, built where libpq is installed. The game library links it, and the store's
+# opener sees VEXAL_HAVE_POSTGRES and hands "postgresql://" stores to it.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(LIBPQ QUIET IMPORTED_TARGET libpq)
+endif()
+if(LIBPQ_FOUND)
+  add_library(vexal_store_postgres STATIC store_postgres.cpp)
+  target_link_libraries(vexal_store_postgres PUBLIC vexal_accounts PkgConfig::LIBPQ)
+  target_compile_definitions(vexal_store_postgres INTERFACE VEXAL_HAVE_POSTGRES)
+  if(TARGET vexal_server_game)
+    target_link_libraries(vexal_server_game PUBLIC vexal_store_postgres)
+  endif()
+else()
+  message(STATUS "libpq not found: the server is built without the PostgreSQL store")
+endif()
