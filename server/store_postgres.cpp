@@ -3,11 +3,14 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <chrono>
+#include <ctime>
 #include <iostream>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,23 +24,24 @@ using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 // can never meet an account's.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1986358380, 1)";
 
+// The SQLite store's tables and checks, in PostgreSQL's types.
 constexpr const char* kCreateSchema = R"(
 CREATE TABLE accounts (
-    account     TEXT PRIMARY KEY,
-    coins       BIGINT NOT NULL,
-    score       BIGINT NOT NULL,
-    wins        BIGINT NOT NULL,
-    losses      BIGINT NOT NULL,
-    logins      BIGINT NOT NULL,
-    disconnects BIGINT NOT NULL,
-    reliefs     INTEGER NOT NULL,
-    relief_date INTEGER NOT NULL,
-    bank        BIGINT NOT NULL
+    account     TEXT PRIMARY KEY CHECK (length(account) > 0),
+    coins       BIGINT NOT NULL CHECK (coins BETWEEN 0 AND 1000000000000000),
+    score       BIGINT NOT NULL CHECK (score BETWEEN 0 AND 1000000000000000),
+    wins        BIGINT NOT NULL CHECK (wins BETWEEN 0 AND 4294967295),
+    losses      BIGINT NOT NULL CHECK (losses BETWEEN 0 AND 4294967295),
+    logins      BIGINT NOT NULL CHECK (logins BETWEEN 0 AND 4294967295),
+    disconnects BIGINT NOT NULL CHECK (disconnects BETWEEN 0 AND 4294967295),
+    reliefs     INTEGER NOT NULL CHECK (reliefs BETWEEN 0 AND 1000),
+    relief_date INTEGER NOT NULL CHECK (relief_date = 0 OR relief_date BETWEEN 19700101 AND 99991231),
+    bank        BIGINT NOT NULL DEFAULT 0 CHECK (bank BETWEEN 0 AND 1000000000000000)
 );
 CREATE TABLE props (
     account TEXT NOT NULL REFERENCES accounts (account) ON DELETE CASCADE,
-    prop    INTEGER NOT NULL,
-    count   INTEGER NOT NULL,
+    prop    INTEGER NOT NULL CHECK (prop >= 0),
+    count   INTEGER NOT NULL CHECK (count > 0),
     PRIMARY KEY (account, prop)
 );
 )";
@@ -211,6 +215,67 @@ bool readRecords(PGresult* accounts, PGresult* props, std::vector<AccountRecord>
     return true;
 }
 
+std::string utcNow() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return text;
+}
+
+// A batch of records as the arrays its statements take.
+class Batch {
+public:
+    bool build(const std::vector<AccountRecord>& records, std::string& error) {
+        // A record given twice is written as last given: one upsert may not touch a row twice.
+        std::map<std::string_view, const AccountRecord*> latest;
+        for (const AccountRecord& r : records)
+            latest[r.account] = &r;
+        std::vector<const std::string*> names, propNames;
+        std::string coins = "{", score = "{", wins = "{", losses = "{", logins = "{", disconnects = "{",
+                    reliefs = "{", reliefDates = "{", bank = "{";
+        m_propIds = m_propCounts = "{";
+        for (const auto& [name, r] : latest) {
+            names.push_back(&r->account);
+            appendNumber(coins, r->coins);
+            appendNumber(score, r->score);
+            appendNumber(wins, r->wins);
+            appendNumber(losses, r->losses);
+            appendNumber(logins, r->loginCount);
+            appendNumber(disconnects, r->disconnectCount);
+            appendNumber(reliefs, r->reliefsToday);
+            appendNumber(reliefDates, r->reliefDate);
+            appendNumber(bank, r->bank);
+            for (const auto& [prop, count] : r->props) {
+                propNames.push_back(&r->account);
+                appendNumber(m_propIds, prop);
+                appendNumber(m_propCounts, count);
+            }
+        }
+        for (std::string* a : {&coins, &score, &wins, &losses, &logins, &disconnects, &reliefs, &reliefDates, &bank,
+                               &m_propIds, &m_propCounts})
+            *a += '}';
+        std::string accounts;
+        if (!textArray(names, accounts, error) || !textArray(propNames, m_propAccounts, error))
+            return false;
+        m_hasProps = !propNames.empty();
+        m_upsert = {accounts, coins, score, wins, losses, logins, disconnects, reliefs, reliefDates, bank};
+        return true;
+    }
+
+    // Inside a transaction the caller commits.
+    bool apply(PGconn* c, std::string& error) const {
+        return run(c, kUpsertAccounts, m_upsert, error) && run(c, kDeleteProps, {m_upsert[0]}, error) &&
+               (!m_hasProps || run(c, kInsertProps, {m_propAccounts, m_propIds, m_propCounts}, error));
+    }
+
+private:
+    std::vector<std::string> m_upsert;
+    std::string m_propAccounts, m_propIds, m_propCounts;
+    bool m_hasProps = false;
+};
+
 // One connection to the database and the lock that keeps it to one thread at a time.
 class Link {
 public:
@@ -302,48 +367,47 @@ public:
     bool write(const std::vector<AccountRecord>& records, std::string& error) override {
         if (records.empty())
             return true;
-        // A record given twice is written as last given: one upsert may not touch a row twice.
-        std::map<std::string_view, const AccountRecord*> latest;
-        for (const AccountRecord& r : records)
-            latest[r.account] = &r;
-        std::vector<const std::string*> names, propNames;
-        std::string coins = "{", score = "{", wins = "{", losses = "{", logins = "{", disconnects = "{",
-                    reliefs = "{", reliefDates = "{", bank = "{", propIds = "{", propCounts = "{";
-        for (const auto& [name, r] : latest) {
-            names.push_back(&r->account);
-            appendNumber(coins, r->coins);
-            appendNumber(score, r->score);
-            appendNumber(wins, r->wins);
-            appendNumber(losses, r->losses);
-            appendNumber(logins, r->loginCount);
-            appendNumber(disconnects, r->disconnectCount);
-            appendNumber(reliefs, r->reliefsToday);
-            appendNumber(reliefDates, r->reliefDate);
-            appendNumber(bank, r->bank);
-            for (const auto& [prop, count] : r->props) {
-                propNames.push_back(&r->account);
-                appendNumber(propIds, prop);
-                appendNumber(propCounts, count);
-            }
-        }
-        for (std::string* a : {&coins, &score, &wins, &losses, &logins, &disconnects, &reliefs, &reliefDates, &bank,
-                               &propIds, &propCounts})
-            *a += '}';
-        std::string accounts, propAccounts;
-        if (!textArray(names, accounts, error) || !textArray(propNames, propAccounts, error))
+        Batch batch;
+        if (!batch.build(records, error))
             return false;
-        const std::vector<std::string> upsert = {accounts, coins,   score,       wins, losses,
-                                                 logins,   disconnects, reliefs, reliefDates, bank};
         // Each record is whole, so a batch repeated on a new connection after the old one broke (its
         // commit perhaps done, perhaps not) leaves the same rows.
         return withLink(m_writer, error, [&](PGconn* c) {
             Transaction t(c, "BEGIN", error);
-            if (!t.open() || !run(c, kUpsertAccounts, upsert, error) ||
-                !run(c, kDeleteProps, {accounts}, error))
+            return t.open() && batch.apply(c, error) && t.commit(error);
+        });
+    }
+
+    bool importAccounts(const std::vector<AccountRecord>& records, const std::string& source, Import& result,
+                        std::string& error) override {
+        Batch batch;
+        if (!records.empty() && !batch.build(records, error))
+            return false;
+        const std::string mark = source + ", " + std::to_string(records.size()) + " accounts, " + utcNow();
+        return withLink(m_writer, error, [&](PGconn* c) {
+            // Under the schema's lock: two servers started at once on an empty database import once.
+            Transaction t(c, "BEGIN", error);
+            if (!t.open() || !run(c, kSchemaLock, error))
                 return false;
-            if (!propNames.empty() && !run(c, kInsertProps, {propAccounts, propIds, propCounts}, error))
+            Result imported = exec(c, "SELECT 1 FROM meta WHERE key = 'imported'");
+            Result any = exec(c, "SELECT 1 FROM accounts LIMIT 1");
+            if (!succeeded(imported) || !succeeded(any)) {
+                error = message(c, succeeded(imported) ? any : imported);
                 return false;
-            return t.commit(error);
+            }
+            if (PQntuples(imported.get()) > 0) {
+                result = Import::ImportedBefore;
+                return true;
+            }
+            if (PQntuples(any.get()) > 0) {
+                result = Import::HoldsAccounts;
+                return true;
+            }
+            if ((!records.empty() && !batch.apply(c, error)) ||
+                !run(c, "INSERT INTO meta (key, value) VALUES ('imported', $1)", {mark}, error) || !t.commit(error))
+                return false;
+            result = Import::Imported;
+            return true;
         });
     }
 

@@ -36,7 +36,7 @@ AccountRecord record(const std::string& name, int64_t coins, std::map<int, int> 
     r.disconnectCount = 2;
     r.reliefsToday = 3;
     r.reliefDate = 20261211;
-    r.bank = coins * 3;
+    r.bank = coins / 3;
     r.props = std::move(props);
     return r;
 }
@@ -84,7 +84,7 @@ TEST(PostgresStore, RecordsComeBackAsWrittenAndAreReplacedWhole) {
         record("plain", 100'000, {{1, 2}, {7, 1}}),
         record("say \"hi\", {all} of\\you", 5, {{3, 9}}),
         record("张三 NULL", 1'000'000'000'000'000),
-        record("", 0),
+        record("0", 0),
     };
     std::string error;
     ASSERT_TRUE(store->write(first, error)) << error;
