@@ -28,7 +28,7 @@ bool querySql(const std::string& uri, const std::string& sql, std::string& value
         std::string why_;                                                                                 \
         const ::testing::TestInfo* info_ = ::testing::UnitTest::GetInstance()->current_test_info();       \
         switch (::vexal::server::testing::freshDatabase(                                                  \
-            std::string("t_") + info_->test_suite_name() + "_" + info_->name(), uri, why_)) {             \
+            std::string("t_" #uri "_") + info_->name(), uri, why_)) {                                   \
         case ::vexal::server::testing::PgCluster::Running:                                                \
             break;                                                                                        \
         case ::vexal::server::testing::PgCluster::NotInstalled:                                           \

@@ -152,6 +152,40 @@ TEST(PostgresStore, ABatchThatFailsPartwayLeavesNothingOfIt) {
     EXPECT_EQ(everything(*store), after);
 }
 
+TEST(PostgresStore, AnAccountFileIsImportedOnceAndOnlyIntoAnEmptyStore) {
+    VEXAL_PG_DATABASE(uri);
+    auto store = open(uri);
+    ASSERT_TRUE(store);
+    using Import = AccountStore::Import;
+    const std::vector<AccountRecord> file = {record("ann", 10, {{1, 1}}), record("bob", 20)};
+    Import result{};
+    std::string error;
+    ASSERT_TRUE(store->importAccounts(file, "old.txt", result, error)) << error;
+    EXPECT_EQ(result, Import::Imported);
+    EXPECT_EQ(everything(*store), file);
+    std::string mark;
+    ASSERT_TRUE(querySql(uri, "SELECT value FROM meta WHERE key = 'imported'", mark, error)) << error;
+    EXPECT_EQ(mark.rfind("old.txt, 2 accounts, ", 0), 0u) << mark;
+
+    ASSERT_TRUE(store->importAccounts({record("cy", 30)}, "old.txt", result, error)) << error;
+    EXPECT_EQ(result, Import::ImportedBefore);
+    EXPECT_EQ(everything(*store), file);
+
+    // A store that holds accounts of its own takes no import, and an empty import is remembered.
+    VEXAL_PG_DATABASE(other);
+    auto played = open(other);
+    ASSERT_TRUE(played);
+    ASSERT_TRUE(played->write({record("dee", 1)}, error)) << error;
+    ASSERT_TRUE(played->importAccounts(file, "old.txt", result, error)) << error;
+    EXPECT_EQ(result, Import::HoldsAccounts);
+    ASSERT_TRUE(runSql(other, "DELETE FROM accounts", error)) << error;
+    ASSERT_TRUE(played->importAccounts({}, "empty.txt", result, error)) << error;
+    EXPECT_EQ(result, Import::Imported);
+    ASSERT_TRUE(played->importAccounts(file, "old.txt", result, error)) << error;
+    EXPECT_EQ(result, Import::ImportedBefore);
+    EXPECT_TRUE(everything(*played).empty());
+}
+
 TEST(PostgresStore, ASeatIsHeldByOneStoreAtATimeAndGoesWithItsConnection) {
     VEXAL_PG_DATABASE(uri);
     auto a = open(uri);
