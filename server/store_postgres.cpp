@@ -64,19 +64,28 @@ constexpr const char* kDeleteProps = "DELETE FROM props WHERE account = ANY($1::
 constexpr const char* kInsertProps =
     "INSERT INTO props (account, prop, count) SELECT * FROM unnest($1::text[], $2::integer[], $3::integer[])";
 
-std::string message(PGconn* conn) {
-    std::string text = conn ? PQerrorMessage(conn) : "out of memory";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+// libpq's messages span lines ("...failed: ...\n\tIs the server running...?"): one log line each.
+std::string oneLine(const char* raw) {
+    std::string text;
+    for (const char* c = raw; *c; ++c) {
+        if (*c == '\n' || *c == '\t') {
+            if (!text.empty() && text.back() != ' ')
+                text += ' ';
+        } else {
+            text += *c;
+        }
+    }
+    while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return text;
 }
 
+std::string message(PGconn* conn) { return conn ? oneLine(PQerrorMessage(conn)) : "out of memory"; }
+
 std::string message(PGconn* conn, const Result& result) {
     if (!result)
         return message(conn);
-    std::string text = PQresultErrorMessage(result.get());
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
+    std::string text = oneLine(PQresultErrorMessage(result.get()));
     return text.empty() ? message(conn) : text;
 }
 
