@@ -3,6 +3,7 @@
 #include "server/accounts.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vexal {
 
@@ -116,6 +117,17 @@ const char* tableStateText(TableState state) {
     return "";
 }
 
+static AccountView viewOf(const server::AccountRecord& record, int32_t today, int reliefsPerDay) {
+    AccountView view;
+    view.status = AccountView::Status::Known;
+    view.coins = record.coins;
+    view.reliefLeft = server::reliefLeftToday(record, today, reliefsPerDay);
+    view.level = server::levelOfScore(record.score);
+    view.wins = record.wins;
+    view.losses = record.losses;
+    return view;
+}
+
 AccountView readAccountView(const std::string& path, const std::string& account, int32_t today, int reliefsPerDay) {
     AccountView view;
     if (path.empty())
@@ -136,13 +148,32 @@ AccountView readAccountView(const std::string& path, const std::string& account,
         view.status = AccountView::Status::Unknown;
         return view;
     }
-    view.status = AccountView::Status::Known;
-    view.coins = it->coins;
-    view.reliefLeft = server::reliefLeftToday(*it, today, reliefsPerDay);
-    view.level = server::levelOfScore(it->score);
-    view.wins = it->wins;
-    view.losses = it->losses;
-    return view;
+    return viewOf(*it, today, reliefsPerDay);
+}
+
+AccountView AccountStoreReader::read(const std::string& account, int32_t today, int reliefsPerDay) {
+    AccountView view;
+    if (!m_store) {
+        const bool url = m_spec.find("://") != std::string::npos;
+        std::error_code ignored;
+        if (!url && !std::filesystem::exists(m_spec, ignored))
+            return view;
+        m_store = server::openStore(m_spec, view.problem, server::StoreAccess::ReadOnly);
+        if (!m_store) {
+            view.status = AccountView::Status::Unreadable;
+            return view;
+        }
+    }
+    std::optional<server::AccountRecord> record;
+    if (!m_store->load(account, record, view.problem)) {
+        view.status = AccountView::Status::Unreadable;
+        return view;
+    }
+    if (!record) {
+        view.status = AccountView::Status::Unknown;
+        return view;
+    }
+    return viewOf(*record, today, reliefsPerDay);
 }
 
 }  // namespace vexal

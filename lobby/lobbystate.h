@@ -1,9 +1,13 @@
 // kestrel-lobby's plain logic: what it knows of its table from the table's window messages, what
-// 进入游戏 does with that, and an account's coins and reliefs as the server's account file has them.
+// 进入游戏 does with that, and an account's coins and reliefs as the server's account file or store
+// has them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "server/store.h"
 
 namespace vexal {
 
@@ -79,5 +83,19 @@ struct AccountView {
 // or a missing file is NoFile, an account without a line Unknown. Lines the reader skips do not
 // hide the others.
 AccountView readAccountView(const std::string& path, const std::string& account, int32_t today, int reliefsPerDay);
+
+// The server's store (an SQLite file or a PostgreSQL URI) as the lobby reads it: opened read-only
+// on first use, and again after it could not be, since the server may not have created it yet.
+class AccountStoreReader {
+public:
+    explicit AccountStoreReader(std::string spec) : m_spec(std::move(spec)) {}
+    // NoFile while an SQLite file does not exist, Unreadable while the store cannot be opened
+    // or read (the reason in `problem`).
+    AccountView read(const std::string& account, int32_t today, int reliefsPerDay);
+
+private:
+    std::string m_spec;
+    std::unique_ptr<server::AccountStore> m_store;
+};
 
 }  // namespace vexal

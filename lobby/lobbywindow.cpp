@@ -102,6 +102,7 @@ bool parseLobbyOptions(const QStringList& args, LobbySettings& s, LobbyStart& st
             {"--prop-switch", &LobbySettings::propSwitch},
             {"--prop-number", &LobbySettings::propNumber},
             {"--accounts", &LobbySettings::accountsFile},
+            {"--store", &LobbySettings::store},
             {"--reliefs-per-day", &LobbySettings::reliefsPerDay},
         };
         const auto option = std::find_if(std::begin(kValued), std::end(kValued),
@@ -189,7 +190,7 @@ QPixmap avatarFor(const QString& account) {
 }  // namespace
 
 LobbyWindow::LobbyWindow(const LobbySettings& s, const WindowBus& bus)
-    : m_bus(bus), m_accountsFile(s.accountsFile), m_reliefsPerDay(s.reliefsPerDay) {
+    : m_bus(bus), m_accountsFile(s.accountsFile), m_reliefsPerDay(s.reliefsPerDay), m_storeSpec(s.store) {
     setWindowTitle(kLobbyWindowTitle);
     setObjectName(QStringLiteral("lobby"));
     setAttribute(Qt::WA_StyledBackground);
@@ -283,7 +284,12 @@ LobbyWindow::LobbyWindow(const LobbySettings& s, const WindowBus& bus)
     connect(m_port, &QSpinBox::valueChanged, this, &LobbyWindow::showIdentity);
     showIdentity();
     showState();
-    if (!m_accountsFile.isEmpty()) {
+    if (!m_storeSpec.isEmpty()) {
+        m_store = std::make_unique<AccountStoreReader>(m_storeSpec.toStdString());
+        m_storePoll.setInterval(1000);
+        connect(&m_storePoll, &QTimer::timeout, this, &LobbyWindow::refreshAccount);
+        m_storePoll.start();
+    } else if (!m_accountsFile.isEmpty()) {
         m_accountsWatcher.addPath(QFileInfo(m_accountsFile).absolutePath());
         connect(&m_accountsWatcher, &QFileSystemWatcher::directoryChanged, this, &LobbyWindow::refreshAccount);
     }
@@ -412,6 +418,7 @@ LobbySettings LobbyWindow::settings() const {
     s.propSwitch = m_propSwitch->isChecked() ? 1 : 0;
     s.propNumber = m_propNumber->value();
     s.accountsFile = m_accountsFile;
+    s.store = m_storeSpec;
     s.reliefsPerDay = m_reliefsPerDay;
     return s;
 }
@@ -488,8 +495,13 @@ void LobbyWindow::received(const WindowMessage& m) {
 
 void LobbyWindow::refreshAccount() {
     const int32_t today = server::localDate(std::chrono::system_clock::now());
-    const AccountView view =
-        readAccountView(m_accountsFile.toStdString(), m_account->text().toStdString(), today, m_reliefsPerDay);
+    const std::string account = m_account->text().toStdString();
+    const AccountView view = m_store ? m_store->read(account, today, m_reliefsPerDay)
+                                     : readAccountView(m_accountsFile.toStdString(), account, today, m_reliefsPerDay);
+    const QString source = m_store ? m_storeSpec : m_accountsFile;
+    const QString problem = QString::fromStdString(view.problem);
+    if (view.status != AccountView::Status::Unreadable)
+        m_lastProblem.clear();
     const QString none = QStringLiteral("—");
     switch (view.status) {
     case AccountView::Status::Known:
@@ -505,7 +517,9 @@ void LobbyWindow::refreshAccount() {
                              .arg(view.losses));
         break;
     case AccountView::Status::Unreadable:
-        note(QStringLiteral("cannot read %1: %2").arg(m_accountsFile, QString::fromStdString(view.problem)));
+        if (problem != m_lastProblem)
+            note(QStringLiteral("cannot read %1: %2").arg(source, problem));
+        m_lastProblem = problem;
         m_coins->setText(none);
         m_relief->setText(none);
         m_level->setText(none);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ struct LobbySettings {
     int propNumber = 0;
     // The server's account file, read for the coins and reliefs shown; empty: none.
     QString accountsFile;
+    // The server's store (--store: an SQLite file or a PostgreSQL URI), read instead of the file.
+    QString store;
     // The server's daily relief count, to tell how many are left.
     int reliefsPerDay = 3;
 };
@@ -74,7 +77,7 @@ public:
     void reconnectTable();
     // Sends 22 once, `ms` after the table next reports a deal (1127); -1 turns it off.
     void reconnectAfterDeal(int ms) { m_reconnectAfterMs = ms; }
-    // Reads the account file again and shows the account's coins and reliefs.
+    // Reads the account file or the store again and shows the account's coins and reliefs.
     void refreshAccount();
 
     TableState tableState() const { return m_link.state(); }
@@ -109,6 +112,12 @@ private:
     // The server replaces the file (a new one renamed over it) after each settlement and relief:
     // its folder changes.
     QFileSystemWatcher m_accountsWatcher;
+    QString m_storeSpec;
+    std::unique_ptr<AccountStoreReader> m_store;
+    // A store gives no sign of a change that the lobby could watch for everywhere (another host's
+    // database least of all): the card is read again every second, one account by its key.
+    QTimer m_storePoll;
+    QString m_lastProblem;  // said once in the log, not every second
 
     // What a player sees.
     QLabel* m_avatar;

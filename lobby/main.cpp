@@ -13,8 +13,8 @@ const char* const kUsage =
     "                     [--location TEXT] [--proxy-type 0|5] [--proxy-host HOST] [--proxy-port N]\n"
     "                     [--proxy-user NAME] [--proxy-password TEXT] [--custom-title]\n"
     "                     [--lobby-title TEXT] [--caption TEXT] [--prop-switch 0|1] [--prop-number N]\n"
-    "                     [--accounts FILE] [--reliefs-per-day N] [--autostart] [--quit-with-table]\n"
-    "                     [--reconnect-after-ms N]\n"
+    "                     [--accounts FILE] [--store FILE.db|postgresql://...] [--reliefs-per-day N]\n"
+    "                     [--autostart] [--quit-with-table] [--reconnect-after-ms N]\n"
     "  --reconnect-after-ms N  for tests: ask the table to reconnect (window message 22) N ms after\n"
     "                          it first reports a deal; the 重新连接 button under 高级 does it by hand\n";
 

@@ -49,7 +49,7 @@ struct AccountRecord {
     int reliefsToday = 0;       // reliefs granted on reliefDate
     DateNumber reliefDate = 0;  // the day of those reliefs; 0: never
     int64_t bank = 0;           // coins in the bank, apart from the coins at the table
-    std::map<int, int> props;   // prop id -> how many the account holds (none: not listed)
+    std::map<int, int> props{};  // prop id -> how many the account holds (none: not listed)
 
     friend bool operator==(const AccountRecord&, const AccountRecord&) = default;
 };

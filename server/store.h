@@ -4,6 +4,8 @@
 // The hall's directory keeps the records in memory and hands the changed ones to the store in
 // batches from a writer thread of its own, so a table never waits for the disk. A batch is one
 // transaction: a settlement and the reliefs it brought are in the store together or not at all.
+// With a shared store a login calls claimSeat and load on its hall's thread while the writer thread
+// may be in write or releaseSeat: such a store takes calls from both threads at once.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# scripts/play with no display plays a demo session: under its own account and account file, so the
-# player's account file is left exactly as it was, and following tricks with the hint rather than
+# scripts/play with no display plays a demo session: under its own account and store, so the
+# player's accounts are left exactly as they were, and following tricks with the hint rather than
 # passing every one.
 # Usage: play_headless.sh SOURCE_DIR BIN_DIR WORK_DIR
 set -u
@@ -24,7 +24,12 @@ problem() { echo "$1"; fail=1; }
 grep -q '^table: playing 1 round(s) headless as demo$' "$work/play.txt" || problem "the demo did not play as demo"
 grep -q '^rounds: 1 played$' "$work/play.txt" || problem "no round was played to its end"
 cmp -s "$work/accounts.before" "$work/out/accounts.txt" || problem "the player's account file changed: $(cat "$work/out/accounts.txt")"
-grep -q "^demo	" "$work/out/demo-accounts.txt" 2>/dev/null || problem "the demo's own account file holds no demo account"
+[ ! -e "$work/out/vexal.db" ] || problem "the demo made the player's store"
+[ -s "$work/out/demo.db" ] || problem "the demo has no store of its own"
+if command -v sqlite3 >/dev/null; then
+  demo=$(sqlite3 "$work/out/demo.db" "SELECT logins FROM accounts WHERE account = 'demo'")
+  [ "${demo:-0}" -ge 1 ] || problem "the demo's own store holds no demo account"
+fi
 
 # A play of its own on a trick another seat has opened: the demo followed with the hint.
 followed=$(awk '

@@ -10,7 +10,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace vexal {
 namespace {
@@ -24,6 +26,7 @@ TEST(LobbyOptions, ReadsSettingsAndWhatTheLobbyDoesByItself) {
         QString error;
         QString accountsFile;
         int reliefsPerDay = 3;
+        QString store = {};
     };
     const Case cases[] = {
         {{}, true, false, false, {}, {}},
@@ -35,6 +38,8 @@ TEST(LobbyOptions, ReadsSettingsAndWhatTheLobbyDoesByItself) {
         {{"--teleport"}, false, false, false, "unknown option --teleport", {}},  // not "missing value"
         {{"--accounts", "out/accounts.txt", "--autostart"}, true, true, false, {}, "out/accounts.txt"},
         {{"--reliefs-per-day", "5", "--accounts", "a b.txt"}, true, false, false, {}, "a b.txt", 5},
+        {{"--store", "out/vexal.db"}, true, false, false, {}, {}, 3, "out/vexal.db"},
+        {{"--store"}, false, false, false, "missing value for --store", {}},
         {{"--accounts"}, false, false, false, "missing value for --accounts", {}},
         {{"--reliefs-per-day", "many"}, false, false, false, "not a number: --reliefs-per-day many", {}},
     };
@@ -52,6 +57,7 @@ TEST(LobbyOptions, ReadsSettingsAndWhatTheLobbyDoesByItself) {
         EXPECT_EQ(start.quitWithTable, c.quitWithTable) << what;
         EXPECT_EQ(s.accountsFile, c.accountsFile) << what;
         EXPECT_EQ(s.reliefsPerDay, c.reliefsPerDay) << what;
+        EXPECT_EQ(s.store, c.store) << what;
     }
     const std::pair<QStringList, QString> reconnect[] = {
         {{"--reconnect-after-ms", "250"}, {}},
@@ -75,7 +81,9 @@ TEST(LobbyOptions, ReadsSettingsAndWhatTheLobbyDoesByItself) {
     EXPECT_EQ(s.account, "ann");
     // The accounts file is the lobby's own: it never reaches the table's launch string.
     s.accountsFile = QStringLiteral("accounts.txt");
+    s.store = QStringLiteral("vexal.db");
     EXPECT_FALSE(buildLaunchString(s).contains(QStringLiteral("accounts")));
+    EXPECT_FALSE(buildLaunchString(s).contains(QStringLiteral("vexal.db")));
 }
 
 // Drives a table link through a story: "start"/"end" of the table process, "restore" from the
@@ -292,6 +300,68 @@ TEST_F(AccountFile, TheLobbyReadsTheFileAgainAfterADeal) {
     lobby.refreshAccount();
     EXPECT_EQ(lobby.coinsLabel()->text(), QStringLiteral("—"));
     EXPECT_EQ(lobby.reliefLabel()->text(), QStringLiteral("—"));
+}
+
+// The lobby beside a server that writes its SQLite store: every read gets a whole batch and never
+// waits for the writer to fail, and the account card follows the store with no event from the table.
+TEST(AccountStoreCard, ReadsWhileTheServerWritesAndFollowsTheStore) {
+    QTemporaryDir dir;
+    const std::string db = (dir.path() + QStringLiteral("/vexal.db")).toStdString();
+    AccountStoreReader early(db);
+    EXPECT_EQ(early.read("ann", today(), 3).status, AccountView::Status::NoFile);  // no server yet
+    std::string error;
+    std::unique_ptr<server::AccountStore> writer = server::openStore(db, error);
+    ASSERT_TRUE(writer) << error;
+    EXPECT_EQ(early.read("ann", today(), 3).status, AccountView::Status::Unknown);
+
+    // Each batch moves coins from bob to ann: the two always add up to 1000.
+    auto batch = [](int64_t i) {
+        return std::vector<server::AccountRecord>{{"ann", i, 0, 0, 0, 1, 0, 0, 0}, {"bob", 1000 - i, 0, 0, 0, 1, 0, 0, 0}};
+    };
+    std::atomic<bool> done{false};
+    std::string writeError;
+    std::thread server([&] {
+        for (int64_t i = 0; i <= 120 && writeError.empty(); ++i)
+            writer->write(batch(i), writeError);
+        done = true;
+    });
+    std::unique_ptr<server::AccountStore> lobbyStore = server::openStore(db, error, server::StoreAccess::ReadOnly);
+    ASSERT_TRUE(lobbyStore) << error;
+    AccountStoreReader reader(db);
+    int64_t lastSeen = -1;
+    bool failed = false;
+    while (!done && !failed) {
+        const AccountView v = reader.read("ann", today(), 3);
+        failed = v.status == AccountView::Status::Unreadable;
+        EXPECT_FALSE(failed) << v.problem;
+        if (v.status == AccountView::Status::Known) {
+            EXPECT_GE(v.coins, lastSeen);
+            lastSeen = v.coins;
+        }
+        std::vector<server::AccountRecord> all;
+        failed = failed || !lobbyStore->loadAll(all, error);
+        EXPECT_FALSE(failed) << error;
+        if (all.size() == 2) {
+            EXPECT_EQ(all[0].coins + all[1].coins, 1000);
+        }
+    }
+    server.join();
+    ASSERT_TRUE(writeError.empty()) << writeError;
+    EXPECT_EQ(reader.read("ann", today(), 3).coins, 120);
+
+    QTemporaryDir busDir;
+    WindowBus bus(busDir.path());
+    LobbySettings s;
+    s.account = QStringLiteral("ann");
+    s.store = QString::fromStdString(db);
+    LobbyWindow lobby(s, bus);
+    lobby.show();
+    EXPECT_EQ(lobby.coinsLabel()->text(), QStringLiteral("120"));
+    ASSERT_TRUE(writer->write({{"ann", 123456, 0, 0, 0, 1, 0, 1, today()}}, error)) << error;
+    EXPECT_TRUE(pumpUntil([&] { return lobby.coinsLabel()->text() == QStringLiteral("123,456"); }))
+        << lobby.coinsLabel()->text().toStdString();
+    EXPECT_EQ(lobby.reliefLabel()->text(), QStringLiteral("还可领 2 次"));
+    EXPECT_EQ(lobby.settings().store, s.store);
 }
 
 // The table's window as the bus shows it to the lobby: every message it is sent, in order.
