@@ -92,6 +92,15 @@ int ServerProcess::terminate() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void ServerProcess::crash() {
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+}
+
 bool ServerProcess::running() {
     int status = 0;
     return m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == 0;

@@ -26,6 +26,8 @@ public:
     bool running();
     // SIGTERM, then the exit status (-1 when it did not exit normally).
     int terminate();
+    // SIGKILL: the process ends where it stands, with nothing written or sent after.
+    void crash();
 
 private:
     pid_t m_pid = -1;
