@@ -15,7 +15,8 @@ namespace vexal::server {
 namespace {
 
 constexpr std::string_view kHeader = "# vexal accounts 1\n";
-constexpr int kFields = 9;
+constexpr int kOldFields = 9;  // a line without bank and props
+constexpr int kFields = 11;
 constexpr int64_t kMaxCoins = 1'000'000'000'000'000;
 constexpr int kMaxReliefsInADay = 1000;
 
@@ -109,6 +110,39 @@ std::string formatDate(DateNumber date) {
     return text;
 }
 
+// "-" for none, else "id:count" pairs joined by ',', ids ascending, every count above 0.
+bool parseProps(std::string_view text, std::map<int, int>& props) {
+    props.clear();
+    if (text == "-")
+        return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string_view pair = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const size_t colon = pair.find(':');
+        int id = 0, count = 0;
+        if (colon == std::string_view::npos || !parseNumber<int>(pair.substr(0, colon), 0, INT32_MAX, id) ||
+            !parseNumber<int>(pair.substr(colon + 1), 1, INT32_MAX, count) || (!props.empty() && id <= props.rbegin()->first))
+            return false;
+        props[id] = count;
+        if (comma == std::string_view::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+std::string formatProps(const std::map<int, int>& props) {
+    std::string text;
+    for (const auto& [id, count] : props) {
+        if (count <= 0)
+            continue;  // none held: not listed
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(id) + ':' + std::to_string(count);
+    }
+    return text.empty() ? "-" : text;
+}
+
 // One line without its line break; empty `why` when it is a record.
 AccountRecord parseLine(std::string_view line, std::string& why) {
     AccountRecord r;
@@ -126,8 +160,8 @@ AccountRecord parseLine(std::string_view line, std::string& why) {
             break;
         start = tab + 1;
     }
-    if (n != kFields) {
-        why = std::to_string(n) + " fields, not " + std::to_string(kFields);
+    if (n != kFields && n != kOldFields) {
+        why = std::to_string(n) + " fields, not " + std::to_string(kOldFields) + " or " + std::to_string(kFields);
         return r;
     }
     if (!unescapeAccount(field[0], r.account) || r.account.empty())
@@ -148,6 +182,10 @@ AccountRecord parseLine(std::string_view line, std::string& why) {
         why = "bad relief count";
     else if (!parseDate(field[8], r.reliefDate))
         why = "bad relief date";
+    else if (n == kFields && !parseNumber<int64_t>(field[9], 0, kMaxCoins, r.bank))
+        why = "bad bank";
+    else if (n == kFields && !parseProps(field[10], r.props))
+        why = "bad props";
     return r;
 }
 
@@ -274,6 +312,14 @@ std::string formatAccounts(std::vector<AccountRecord> records) {
         }
         text += '\t';
         text += formatDate(r.reliefDate);
+        // Accounts with no bank and no props keep the shorter line older servers read.
+        const std::string props = formatProps(r.props);
+        if (r.bank != 0 || props != "-") {
+            text += '\t';
+            text += std::to_string(r.bank);
+            text += '\t';
+            text += props;
+        }
         text += '\n';
     }
     return text;

@@ -1,17 +1,20 @@
 // The account file: players' coins, results and reliefs kept across server runs, and the daily
 // relief rule. Plain C++ with no Asio, so the lobby can read the same file with the same code.
 //
-// The file is UTF-8 text, one account per line, nine fields separated by one tab:
+// The file is UTF-8 text, one account per line, nine or eleven fields separated by one tab:
 //
-//   account  coins  score  wins  losses  logins  disconnects  reliefs  relief-date
+//   account  coins  score  wins  losses  logins  disconnects  reliefs  relief-date  [bank  props]
 //
 // account: the account as the server holds it (UTF-8), with '%', '#', tab, line breaks and every
 // other control character written as %XX (two upper-case hex digits of the byte); coins and score:
 // whole numbers 0 .. 10^15; wins, losses, logins, disconnects: 0 .. 4294967295; reliefs: the
 // reliefs granted on relief-date, 0 .. 1000; relief-date: the server's local date of those
-// reliefs as YYYY-MM-DD, or "-" when the account never had one. Lines starting with '#' and blank
-// lines are skipped; a line may end in CR LF. The server writes "# vexal accounts 1" first, then
-// the accounts in byte order of their names.
+// reliefs as YYYY-MM-DD, or "-" when the account never had one; bank: the coins in the bank, 0 ..
+// 10^15; props: "-" for none, else id:count pairs joined by ',' in ascending id, each count 1 ..
+// 2147483647 ("3:2,7:1"). A line without the last two fields is an account with an empty bank and
+// no props; the server writes it so, which keeps such files readable by servers from before the
+// bank. Lines starting with '#' and blank lines are skipped; a line may end in CR LF. The server
+// writes "# vexal accounts 1" first, then the accounts in byte order of their names.
 #pragma once
 
 #include <chrono>

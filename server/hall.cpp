@@ -16,7 +16,9 @@ constexpr int64_t kNoOwner = INT64_MIN;  // a key whose connection is gone
 }  // namespace
 
 Hall::Hall(const HallConfig& config, Outbox& out, Logger& log)
-    : Hall(config, out, log, *new Directory(config.tables, 1, config.accountsFile, log), 0, nullptr) {
+    : Hall(config, out, log,
+           *new Directory(config.tables, 1, openServerStore(config.store, config.accountsFile, log), log), 0,
+           nullptr) {
     m_ownDirectory.reset(m_directory);
 }
 

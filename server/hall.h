@@ -23,6 +23,7 @@ struct HallConfig {
     Millis silenceLimit{40'000};  // a connection silent this long between rounds is dropped
     Millis loginLimit{30'000};    // a connection that has not logged in by then is dropped
     std::string accountsFile;     // empty: accounts live in memory only
+    std::string store;            // --store: an SQLite file or a PostgreSQL URI; accountsFile is imported
     TableConfig table;
 };
 

@@ -398,7 +398,8 @@ void HallLoop::shutdown() {
 
 NetServer::NetServer(uint16_t port, int threads, const HallConfig& config, Logger& log) : m_log(log) {
     const int loops = std::clamp(threads, 1, std::max(1, config.tables));
-    m_directory = std::make_unique<Directory>(config.tables, loops, config.accountsFile, log);
+    m_directory =
+        std::make_unique<Directory>(config.tables, loops, openServerStore(config.store, config.accountsFile, log), log);
     for (int i = 0; i < loops; ++i)
         m_loops.push_back(std::make_unique<HallLoop>(*this, config, log, *m_directory, i));
     asio::io_context& first = m_loops.front()->io();

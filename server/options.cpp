@@ -11,8 +11,12 @@ const char* const kUsage =
     "usage: vexal-server [--port N] [--tables N] [--bot-wait SECONDS|off] [--turn-seconds N]\n"
     "                    [--seed N] [--log-level silent|error|warn|info|debug] [--stake N]\n"
     "                    [--wealth N] [--start-coins N] [--reconnect-seconds N] [--bot-delay-ms N]\n"
-    "                    [--silence-seconds N] [--accounts FILE] [--relief-floor N]\n"
-    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS] [--no-props]\n";
+    "                    [--silence-seconds N] [--accounts FILE]
+"
+    "                    [--store FILE.db|postgresql://...] [--relief-floor N]
+"
+    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS] [--no-props]
+";
 
 int defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -33,8 +37,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     static const std::string kFlags[] = {"--port", "--tables", "--bot-wait", "--turn-seconds", "--seed",
                                          "--log-level", "--stake", "--wealth", "--start-coins",
                                          "--reconnect-seconds", "--bot-delay-ms", "--silence-seconds",
-                                         "--accounts", "--relief-floor", "--reliefs-per-day", "--threads",
-                                         "--selfplay"};
+                                         "--accounts", "--store", "--relief-floor", "--reliefs-per-day",
+                                         "--threads", "--selfplay"};
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -64,6 +68,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.hall.accountsFile = text;
+            continue;
+        }
+        if (flag == "--store") {
+            if (text.empty()) {
+                error = "--store needs an SQLite file or a postgresql:// URI";
+                return std::nullopt;
+            }
+            o.hall.store = text;
             continue;
         }
         int64_t v = 0;

@@ -1,11 +1,9 @@
-# The account file and the relief rule, alone so that the lobby can read the server's accounts.
-add_library(vexal_accounts STATIC accounts.cpp)
-target_include_directories(vexal_accounts PUBLIC ${CMAKE_SOURCE_DIR})
+# vexal_accounts (the account file, the relief rule and the stores) is in store.cmake.
 
 # The game classes (no Asio) are a library of their own, so the tests and the benchmark drive the
 # same code the server runs.
-add_library(vexal_server_game STATIC deck.cpp round.cpp scoring.cpp bot.cpp table.cpp props.cpp hall.cpp directory.cpp log.cpp
-            options.cpp selfplay.cpp)
+add_library(vexal_server_game STATIC deck.cpp round.cpp scoring.cpp bot.cpp table.cpp props.cpp hall.cpp directory.cpp
+            store_text.cpp log.cpp options.cpp selfplay.cpp)
 target_link_libraries(vexal_server_game PUBLIC vexal_core vexal_accounts)
 
 find_package(Threads REQUIRED)

@@ -49,11 +49,34 @@ public:
     }
     // Called once the account's last record is written.
     virtual void releaseSeat(const std::string& account) { (void)account; }
+
+    // Moves the accounts of an older store (an account text file) in: only into a store that holds
+    // no account and never took an import before, and then all of them together with the mark
+    // that the import was made, in one transaction, so that a later start never imports again,
+    // even after an import of no accounts. `source` names what they came from, for that mark.
+    enum class Import { Imported, HoldsAccounts, ImportedBefore };
+    virtual bool importAccounts(const std::vector<AccountRecord>& records, const std::string& source, Import& result,
+                                std::string& error) {
+        (void)records;
+        (void)source;
+        (void)result;
+        error = describe() + " takes no import";
+        return false;
+    }
+};
+
+enum class StoreAccess {
+    ReadWrite,  // the server's: the schema is created when missing
+    ReadOnly,   // a reader beside the server (the lobby): never writes, never creates
 };
 
 // Opens the store a --store argument names: "postgresql://..." or "postgres://..." (a libpq
 // connection URI), anything else an SQLite file, created with its schema on first use. Nothing,
 // with `error`, when it cannot be opened.
-std::unique_ptr<AccountStore> openStore(const std::string& spec, std::string& error);
+std::unique_ptr<AccountStore> openStore(const std::string& spec, std::string& error,
+                                        StoreAccess access = StoreAccess::ReadWrite);
+
+// The PostgreSQL store (server/store_postgres.cpp), when the server is built with it.
+std::unique_ptr<AccountStore> openPostgresStore(const std::string& uri, std::string& error);
 
 }  // namespace vexal::server

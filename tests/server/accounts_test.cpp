@@ -90,6 +90,9 @@ TEST(AccountFile, EveryNameAndNumberComesBackAsWritten) {
         record("line\nbreak\r", 20'000),
         record("#not-a-comment", 1),
         record(" spaced ", 2),
+        AccountRecord{"banker", 300, 10, 2, 1, 5, 0, 1, 20261210, 7'000, {{4, 2}, {12, 1}}},
+        AccountRecord{"bank only", 1, 0, 0, 0, 0, 0, 0, 0, 50, {}},
+        AccountRecord{"props only", 1, 0, 0, 0, 0, 0, 0, 0, 0, {{0, 2147483647}}},
     };
     const std::string text = formatAccounts(records);
     EXPECT_EQ(text.rfind("# vexal accounts 1\n", 0), 0u);
@@ -99,7 +102,11 @@ TEST(AccountFile, EveryNameAndNumberComesBackAsWritten) {
     EXPECT_NE(text.find("100%25\t"), std::string::npos);
     EXPECT_NE(text.find("\n%23not-a-comment\t"), std::string::npos);
     EXPECT_NE(text.find("\t2026-12-10\n"), std::string::npos);
+    // Without bank and props the line keeps the nine fields a server from before the bank reads.
     EXPECT_NE(text.find("alice\t100000\t31\t7\t3\t12\t1\t0\t-\n"), std::string::npos);
+    EXPECT_NE(text.find("banker\t300\t10\t2\t1\t5\t0\t1\t2026-12-10\t7000\t4:2,12:1\n"), std::string::npos);
+    EXPECT_NE(text.find("bank only\t1\t0\t0\t0\t0\t0\t0\t-\t50\t-\n"), std::string::npos);
+    EXPECT_NE(text.find("props only\t1\t0\t0\t0\t0\t0\t0\t-\t0\t0:2147483647\n"), std::string::npos);
 
     AccountFileContents back = parseAccounts(text);
     EXPECT_TRUE(back.problems.empty()) << back.problems.front();
@@ -120,7 +127,14 @@ TEST(AccountFile, BadLinesAreSkippedAndNamedTheRestIsRead) {
     };
     const Case cases[] = {
         {"short\t1\t2", "3 fields"},
-        {good + "\textra", "more than 9 fields"},
+        {good + "\textra", "10 fields, not 9 or 11"},
+        {good + "\t0\t-\textra", "more than 11 fields"},
+        {good + "\t-1\t-", "bad bank"},
+        {good + "\t5\t3", "bad props"},
+        {good + "\t5\t3:0", "bad props"},
+        {good + "\t5\t3:1,3:2", "bad props"},
+        {good + "\t5\t7:1,3:2", "bad props"},
+        {good + "\t5\t3:1,", "bad props"},
         {"neg\t-5\t0\t0\t0\t0\t0\t0\t-", "bad coins"},
         {"big\t99999999999999999999\t0\t0\t0\t0\t0\t0\t-", "bad coins"},
         {"plus\t+5\t0\t0\t0\t0\t0\t0\t-", "bad coins"},
@@ -189,25 +203,37 @@ TEST(AccountFile, MissingUnreadableAndAtomicallyReplaced) {
     EXPECT_NE(error.find("dir.txt"), std::string::npos);
 }
 
-// The file is written off the halls' threads: a burst of settlements from two halls ends up in it
-// whole once flush() returns, and a change made after the last event is still written before the
-// directory goes.
-TEST(AccountFile, WrittenBesideTheHallsAndWholeAtTheEnd) {
+// The store is written off the halls' threads: a burst of settlements from two halls ends up in
+// it whole once flush() returns, and a change made after the last event is still written before
+// the directory goes. On the account text file ("text") and on an SQLite file ("sqlite").
+class StoreWriter : public ::testing::TestWithParam<std::string> {};
+INSTANTIATE_TEST_SUITE_P(Stores, StoreWriter, ::testing::Values("text", "sqlite"));
+
+TEST_P(StoreWriter, WrittenBesideTheHallsAndWholeAtTheEnd) {
     testing::TempDir dir;
-    const std::string file = (dir.path / "accounts.txt").string();
+    const bool text = GetParam() == "text";
+    const std::string file = (dir.path / (text ? "accounts.txt" : "vexal.db")).string();
     Logger quiet(nullptr, LogLevel::Silent);
     auto stored = [&] {
-        AccountFileContents contents;
+        std::vector<AccountRecord> records;
         std::string error;
-        EXPECT_EQ(readAccountFile(file, contents, error), FileRead::Read) << error;
+        if (text) {
+            AccountFileContents contents;
+            EXPECT_EQ(readAccountFile(file, contents, error), FileRead::Read) << error;
+            records = contents.records;
+        } else {
+            // Read beside the writer, as the lobby reads.
+            std::unique_ptr<AccountStore> reader = openStore(file, error, StoreAccess::ReadOnly);
+            EXPECT_TRUE(reader && reader->loadAll(records, error)) << error;
+        }
         std::map<std::string, int64_t> coins;
-        for (const AccountRecord& r : contents.records)
+        for (const AccountRecord& r : records)
             coins[r.account] = r.coins;
         return coins;
     };
     std::map<std::string, int64_t> expected;
     {
-        Directory directory(2, 2, file, quiet);
+        Directory directory(2, 2, text ? openServerStore("", file, quiet) : openServerStore(file, "", quiet), quiet);
         std::vector<std::thread> halls;
         for (int hall = 0; hall < 2; ++hall)
             halls.emplace_back([&directory, hall] {

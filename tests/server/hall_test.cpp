@@ -578,14 +578,27 @@ TEST_F(HallFixture, AccountsSurviveARestartAndReliefFollowsTheCalendar) {
     EXPECT_EQ(*restarted.account("broke"), after);
 }
 
+// A hall whose accounts last in the account text file ("text") or in an SQLite file ("sqlite").
+struct HallOnAStore : HallFixture, ::testing::WithParamInterface<std::string> {
+    // The store as a server left it with these accounts.
+    void seed(const testing::TempDir& dir, const std::vector<AccountRecord>& records) {
+        std::string error;
+        if (GetParam() == "text") {
+            config.accountsFile = (dir.path / "accounts.txt").string();
+            ASSERT_TRUE(writeFileAtomically(config.accountsFile, formatAccounts(records), error)) << error;
+        } else {
+            config.store = (dir.path / "vexal.db").string();
+            ASSERT_TRUE(openServerStore(config.store, "", log)->write(records, error)) << error;
+        }
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Stores, HallOnAStore, ::testing::Values("text", "sqlite"));
+
 // The level label reads what the settlement last wrote there: a login shows the same level title,
 // from the account's kept score, after leaving the table and after a restart of the server.
-TEST_F(HallFixture, ALoginShowsTheLevelTheSettlementShowedAfterARejoinAndARestart) {
+TEST_P(HallOnAStore, ALoginShowsTheLevelTheSettlementShowedAfterARejoinAndARestart) {
     testing::TempDir dir;
-    const std::string file = (dir.path / "accounts.txt").string();
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(file, "# vexal accounts 1\nvet\t100000\t27\t6\t3\t4\t0\t0\t-\n", error));
-    config.accountsFile = file;
+    seed(dir, {AccountRecord{"vet", 100000, 27, 6, 3, 4, 0, 0, 0, 0, {}}});
     config.table.botWait = 0s;
     config.table.botDelay = 0ms;
     make();

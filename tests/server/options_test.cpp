@@ -12,7 +12,7 @@ TEST(ServerOptions, FlagsAndTheirRefusals) {
                                              "--seed", "42", "--log-level", "debug", "--stake", "50", "--wealth", "3",
                                              "--reconnect-seconds", "5", "--selfplay", "10", "--accounts",
                                              "/var/lib/vexal/accounts.txt", "--relief-floor", "5000",
-                                             "--reliefs-per-day", "0"},
+                                             "--reliefs-per-day", "0", "--store", "/var/lib/vexal/vexal.db"},
                                             error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->port, 0);
@@ -28,11 +28,13 @@ TEST(ServerOptions, FlagsAndTheirRefusals) {
     EXPECT_EQ(o->hall.table.reconnectWindow, Millis(5000));
     EXPECT_EQ(o->selfPlayRounds, 10);
     EXPECT_EQ(o->hall.accountsFile, "/var/lib/vexal/accounts.txt");
+    EXPECT_EQ(o->hall.store, "/var/lib/vexal/vexal.db");
     EXPECT_EQ(o->hall.table.reliefFloor, 5000);
     EXPECT_EQ(o->hall.table.reliefsPerDay, 0);
     std::optional<Options> defaults = parseOptions({}, error);
     ASSERT_TRUE(defaults);
     EXPECT_TRUE(defaults->hall.accountsFile.empty());
+    EXPECT_TRUE(defaults->hall.store.empty());
     EXPECT_EQ(defaults->hall.table.reliefFloor, 20'000);
     EXPECT_EQ(defaults->hall.table.reliefsPerDay, 3);
     EXPECT_TRUE(defaults->hall.table.props.on);
@@ -59,6 +61,7 @@ TEST(ServerOptions, FlagsAndTheirRefusals) {
         {{"--stake", "10x"}, "whole number"},
         {{"--log-level", "loud"}, "unknown log level"},
         {{"--accounts", ""}, "needs a file name"},
+        {{"--store", ""}, "needs an SQLite file or a postgresql:// URI"},
         {{"--reliefs-per-day", "-1"}, "must lie in"},
         {{"--colour", "red"}, "unknown flag"},
     };

@@ -1,10 +1,15 @@
 // vexal-server as a process, four scripted clients over loopback TCP: full rounds, refused
-// frames, and reconnects inside and after the reconnect window.
+// frames, reconnects inside and after the reconnect window, and the accounts in the store.
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -17,6 +22,7 @@
 #include "net/messages/wire.h"
 #include "server/deck.h"
 #include "server/scoring.h"
+#include "server/store_sqlite.h"
 #include "wireclient.h"
 
 namespace vexal::server::testing {
@@ -412,6 +418,88 @@ TEST(ServerProtocol, AReaderThatFallsBehindGetsEveryFrameInOrderAndHoldsNobodyUp
             ASSERT_EQ(texts[size_t(i)], lineText(i)) << p->account << " line " << i;
     }
     EXPECT_TRUE(t.server->running());
+}
+
+// A folder of the test's own under the system's temporary folder, removed with its files.
+struct ScratchDir {
+    std::filesystem::path path;
+    ScratchDir() {
+        std::string name = (std::filesystem::temp_directory_path() / "vexal-store-XXXXXX").string();
+        path = ::mkdtemp(name.data()) ? name : throw std::runtime_error("no temporary folder");
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// The server's store from its command line: an account file of the text days imported into a new
+// SQLite store, played on, and the settlement in the store after the server went; a file that is
+// not a database refused at start, untouched.
+TEST(ServerProtocol, TheStoreTakesTheOldAccountsOnceAndKeepsTheRoundsPlayed) {
+    ScratchDir dir;
+    const std::string db = (dir.path / "x.db").string();
+    const std::string old = (dir.path / "old.txt").string();
+    std::vector<AccountRecord> before;
+    for (int i = 1; i <= 4; ++i)
+        before.push_back(AccountRecord{"player" + std::to_string(i), 50'000'000 + i, 3, 1, 0, 1, 0, 0, 0, 0, {}});
+    before[0].bank = 777;
+    before[0].props = {{5, 2}};
+    std::ofstream(old) << formatAccounts(before);
+
+    std::map<std::string, int64_t> gained;
+    {
+        Table4 t({"--store", db, "--accounts", old});
+        EXPECT_NE(t.server->log().find("accounts: imported 4 from " + old + " into SQLite " + db), std::string::npos)
+            << t.server->log();
+        ASSERT_TRUE(t.playUntilSettlements(1));
+        for (const Player& p : t.players)
+            for (const SettlementRecord& r : p.records)
+                if (r.seatBit == p.seatBit)
+                    gained[p.account] = r.signedFinal();
+        EXPECT_EQ(t.server->terminate(), 0);
+    }
+    ASSERT_EQ(gained.size(), 4u);
+    std::string error;
+    std::unique_ptr<AccountStore> store = openSqliteStore(db, StoreAccess::ReadOnly, error);
+    ASSERT_TRUE(store) << error;
+    std::vector<AccountRecord> after;
+    ASSERT_TRUE(store->loadAll(after, error)) << error;
+    ASSERT_EQ(after.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(after[i].account, before[i].account);
+        EXPECT_EQ(after[i].coins, before[i].coins + gained[before[i].account]) << before[i].account;
+        EXPECT_EQ(after[i].wins + after[i].losses, 2u) << before[i].account;
+        EXPECT_EQ(after[i].loginCount, 2u) << before[i].account;
+    }
+    EXPECT_EQ(after[0].bank, 777);
+    EXPECT_EQ(after[0].props, (std::map<int, int>{{5, 2}}));
+    store.reset();
+
+    // Started again with the same flags: the import is not made twice.
+    {
+        ServerProcess again({"--store", db, "--accounts", old, "--log-level", "info"});
+        EXPECT_NE(again.log().find("is not imported again"), std::string::npos) << again.log();
+        EXPECT_EQ(again.log().find("imported 4"), std::string::npos) << again.log();
+    }
+
+    // Not a database: the server does not start, says why, and leaves the file alone.
+    const std::string notDb = (dir.path / "accounts.db").string();
+    std::ofstream(notDb) << formatAccounts(before);
+    const std::string command = std::string(VEXAL_BINARY_DIR "/bin/vexal-server --port 0 --store '") + notDb + "' 2>&1";
+    std::string said;
+    int status = -1;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            said.append(buffer, got);
+        status = pclose(p);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << ": " << said;
+    EXPECT_NE(said.find(notDb + " is not an SQLite database"), std::string::npos) << said;
+    std::ifstream in(notDb);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), formatAccounts(before));
 }
 
 }  // namespace
