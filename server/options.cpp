@@ -11,12 +11,9 @@ const char* const kUsage =
     "usage: vexal-server [--port N] [--tables N] [--bot-wait SECONDS|off] [--turn-seconds N]\n"
     "                    [--seed N] [--log-level silent|error|warn|info|debug] [--stake N]\n"
     "                    [--wealth N] [--start-coins N] [--reconnect-seconds N] [--bot-delay-ms N]\n"
-    "                    [--silence-seconds N] [--accounts FILE]
-"
-    "                    [--store FILE.db|postgresql://...] [--relief-floor N]
-"
-    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS] [--no-props]
-";
+    "                    [--silence-seconds N] [--accounts FILE]\n"
+    "                    [--store FILE.db|postgresql://...] [--relief-floor N]\n"
+    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS] [--no-props]\n";
 
 int defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
