@@ -465,6 +465,36 @@ TEST_F(PropsFixture, TheBankAndThePropsStayWithTheAccount) {
     EXPECT_EQ(w.counts, (std::array<uint16_t, kPropTypes>{1, 0, 4}));
 }
 
+TEST_F(PropsFixture, ADepositAndAWithdrawalSurviveARestartInEveryStore) {
+    config.table.bots = false;
+    for (const char* kind : {"accounts.txt", "vexal.db"}) {
+        SCOPED_TRACE(kind);
+        testing::TempDir dir;
+        const std::string path = (dir.path / kind).string();
+        config.accountsFile = std::string(kind) == "accounts.txt" ? path : "";
+        config.store = std::string(kind) == "vexal.db" ? path : "";
+        make();
+        connect(kAlice, "alice");
+        ask(kAlice, deposit(40'000));
+        ask(kAlice, withdraw(15'000));
+        ask(kAlice, buy(kPropFlower, 2));
+        const AccountRecord before = account("alice");
+        ASSERT_EQ(before.bank, 25'000);
+        // A restart: the hall goes with its tables (the last changes are written as it goes) and
+        // a new one reads the store.
+        hall.reset();
+        out.frames.clear();
+        make();
+        EXPECT_EQ(account("alice").bank, 25'000);
+        connect(kAlice, "alice");
+        const Wallet w = decodeWallet(out.of(kAlice, Command::PluginA).at(0));
+        EXPECT_EQ(w.purse, 100'000 - 25'000 - 400);
+        EXPECT_EQ(w.bank, 25'000);
+        EXPECT_EQ(w.counts, (std::array<uint16_t, kPropTypes>{0, 2, 0}));
+        hall.reset();
+    }
+}
+
 TEST_F(PropsFixture, WithThePropsOffThePlugInIsRefusedAndNoChestIsDrawn) {
     config.table.props.on = false;
     config.table.props.chestOneIn = 1;
