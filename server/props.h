@@ -21,10 +21,10 @@ struct Profile;
 class Round;
 
 struct PropConfig {
-    bool on = true;          // off: every plug-in frame is refused and command 20 refuses the plug-in
-    int chestOneIn = 3;      // a seat that may win a chest wins one with a chance of 1 in this
-    int chestMostStakes = 5; // a chest holds 1 .. this many times the stake, each equally likely
-    int mostOfAProp = 9999;  // an account holds at most this many of one prop
+    bool on = true;           // off: every plug-in frame is refused and command 20 refuses the plug-in
+    int chestOneIn = 3;       // a seat that may win a chest wins one with a chance of 1 in this
+    int chestMostStakes = 5;  // a chest holds 1 .. this many times the stake, each equally likely
+    int mostOfAProp = 9999;   // an account holds at most this many of one prop
 };
 
 // What the service needs of its table.
@@ -47,7 +47,8 @@ public:
 
 class PropService {
 public:
-    PropService(const PropConfig& config, int table, int64_t stake, uint64_t seed, PropTable& seats, Logger& log);
+    PropService(const PropConfig& config, int table, int64_t stake, uint64_t seed, PropTable& seats,
+                Logger& log);
 
     bool on() const { return m_config.on; }
 

@@ -30,7 +30,9 @@ CommandFrame header(Command command, uint16_t kind, uint16_t number) {
 
 }  // namespace
 
-int64_t propPrice(int id) { return id >= 1 && id <= kPropTypes ? kPropPrices[static_cast<size_t>(id - 1)] : 0; }
+int64_t propPrice(int id) {
+    return id >= 1 && id <= kPropTypes ? kPropPrices[static_cast<size_t>(id - 1)] : 0;
+}
 
 uint16_t propKindOf(const CommandFrame& f) { return readBe16(f, kPropKindByte); }
 uint16_t propRequestNumberOf(const CommandFrame& f) { return readBe16(f, kPropRequestNumberByte); }

@@ -36,16 +36,16 @@ inline constexpr std::array<int64_t, kPropTypes> kPropPrices = {2000, 200, 200};
 int64_t propPrice(int id);
 
 // The kinds of bytes 8..9.
-inline constexpr uint16_t kPropKindWallet = 0;       // 44
-inline constexpr uint16_t kPropKindChests = 0;       // 46
-inline constexpr uint16_t kPropKindHello = 1024;     // 45 from the client ...
+inline constexpr uint16_t kPropKindWallet = 0;    // 44
+inline constexpr uint16_t kPropKindChests = 0;    // 46
+inline constexpr uint16_t kPropKindHello = 1024;  // 45 from the client ...
 inline constexpr uint16_t kPropKindCounter = 1032;
 inline constexpr uint16_t kPropKindDeposit = 1040;
 inline constexpr uint16_t kPropKindWithdraw = 1048;
 inline constexpr uint16_t kPropKindBuy = 1056;
 inline constexpr uint16_t kPropKindUse = 1064;
 inline constexpr uint16_t kPropKindChestOpened = 3088;
-inline constexpr uint16_t kPropKindRefused = 2048;    // ... and from the server
+inline constexpr uint16_t kPropKindRefused = 2048;  // ... and from the server
 inline constexpr uint16_t kPropKindCardCount = 2056;
 
 inline constexpr int kMaxBuyCount = 99;

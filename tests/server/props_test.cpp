@@ -138,12 +138,15 @@ TEST_F(PropsFixture, EachRequestIsAnsweredAsTheTableAndTheAccountAllow) {
         {"hello", hello(), std::nullopt, 100'000, 0, {0, 0, 0}},
         {"deposit", deposit(30'000), std::nullopt, 70'000, 30'000, {0, 0, 0}},
         // The purse keeps the stake (100): 69,901 would leave 99.
-        {"deposit leaving less than the stake", deposit(69'901), PropRefusal::NotEnoughCoins, 70'000, 30'000, {0, 0, 0}},
+        {"deposit leaving less than the stake", deposit(69'901), PropRefusal::NotEnoughCoins, 70'000, 30'000,
+         {0, 0, 0}},
         {"deposit the rest but the stake", deposit(69'900), std::nullopt, 100, 99'900, {0, 0, 0}},
-        {"withdraw more than the bank", withdraw(99'901), PropRefusal::NotEnoughInBank, 100, 99'900, {0, 0, 0}},
+        {"withdraw more than the bank", withdraw(99'901), PropRefusal::NotEnoughInBank, 100, 99'900,
+         {0, 0, 0}},
         {"withdraw", withdraw(69'900), std::nullopt, 70'000, 30'000, {0, 0, 0}},
         {"buy flowers", buy(kPropFlower, 3), std::nullopt, 69'400, 30'000, {0, 3, 0}},
-        {"buy counters beyond the purse", buy(kPropCardCounter, 35), PropRefusal::NotEnoughCoins, 69'400, 30'000, {0, 3, 0}},
+        {"buy counters beyond the purse", buy(kPropCardCounter, 35), PropRefusal::NotEnoughCoins, 69'400, 30'000,
+         {0, 3, 0}},
         {"buy a counter", buy(kPropCardCounter, 1), std::nullopt, 67'400, 30'000, {1, 3, 0}},
         {"throw an egg not held", use(kPropEgg, 1), PropRefusal::NoPropLeft, 67'400, 30'000, {1, 3, 0}},
         {"throw at oneself", use(kPropFlower, 0), PropRefusal::Malformed, 67'400, 30'000, {1, 3, 0}},
@@ -241,8 +244,8 @@ TEST_F(PropsFixture, FramesThatMakeNoSenseOrClaimTooMuchChangeNothing) {
 
     std::vector<CommandFrame> frames;
     // Claims beyond the account.
-    for (const PropRequest& r : {deposit(before.coins), deposit(INT64_MAX), withdraw(1), buy(kPropCardCounter, 99),
-                                 use(kPropEgg, 0), counter()})
+    for (const PropRequest& r : {deposit(before.coins), deposit(INT64_MAX), withdraw(1),
+                                 buy(kPropCardCounter, 99), use(kPropEgg, 0), counter()})
         frames.push_back(encode(r));
     // Frames only the server sends, and anything at all in the plug-in's commands.
     frames.push_back(encode(Wallet{}));
@@ -258,7 +261,8 @@ TEST_F(PropsFixture, FramesThatMakeNoSenseOrClaimTooMuchChangeNothing) {
         if (i % 3 == 2)
             writeBe32(f, kChatMarkerByte, i % 2 ? kPluginMarkerShort : kPluginMarkerFull);
         // Half of them are requests of a real kind with whatever fields.
-        const uint16_t kinds[] = {kPropKindCounter, kPropKindDeposit, kPropKindWithdraw, kPropKindBuy, kPropKindUse};
+        const uint16_t kinds[] = {kPropKindCounter, kPropKindDeposit, kPropKindWithdraw, kPropKindBuy,
+                                  kPropKindUse};
         if (i % 2)
             writeBe16(f, kPropKindByte, kinds[(i / 2) % 5]);
         frames.push_back(f);
@@ -438,7 +442,8 @@ TEST_F(PropsFixture, ChestResultsComeBeforeTheSettlementAndThePrizeIsPaidWithIt)
             EXPECT_EQ(prize, 0);
         }
         // The prize is in the account with the round's amount.
-        EXPECT_EQ(account("alice").coins, std::max<int64_t>(0, coinsBefore + own->signedFinal()) + prize) << round;
+        EXPECT_EQ(account("alice").coins, std::max<int64_t>(0, coinsBefore + own->signedFinal()) + prize)
+            << round;
         // And the wallet after the settlement shows it.
         EXPECT_EQ(decodeWallet(out.of(kAlice, Command::PluginA).back()).purse, account("alice").coins);
     }
