@@ -13,7 +13,7 @@ const char* const kUsage =
     "                    [--wealth N] [--start-coins N] [--reconnect-seconds N] [--bot-delay-ms N]\n"
     "                    [--silence-seconds N] [--accounts FILE]\n"
     "                    [--store FILE.db|postgresql://...] [--relief-floor N]\n"
-    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS]\n"
+    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS] [--no-props]\n"
     "                    [--video-port N (0: no video relay)]\n";
 
 int defaultThreads() {
@@ -40,6 +40,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
+        if (flag == "--no-props") {
+            o.hall.table.props.on = false;
+            continue;
+        }
         if (std::find(std::begin(kFlags), std::end(kFlags), flag) == std::end(kFlags)) {
             error = "unknown flag " + flag;
             return std::nullopt;
