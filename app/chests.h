@@ -13,6 +13,7 @@
 
 namespace vexal {
 
+class ChestView;
 class MainForm;
 
 class ChestTable {
@@ -53,6 +54,9 @@ public:
     std::function<void(std::string)> onStrip;
     // The chest countdown starts (true: arm the scheduler's task from 0) or stops (false).
     std::function<void(bool)> onCountdown;
+
+    // The chest images, `LbProp` and `TimerProp`, for the demo and tests.
+    ChestView& view();
 
 private:
     struct Impl;
