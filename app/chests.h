@@ -50,7 +50,7 @@ public:
     std::function<void(bool)> onShowGif;
     // A line for the chat history (wrapped and scrolled by the chat's own rules).
     std::function<void(std::string)> onChatLine;
-    // The label's final text, pushed into the two-line strip.
+    // The label's final text as one line (its lines side by side), for the two-line strip.
     std::function<void(std::string)> onStrip;
     // The chest countdown starts (true: arm the scheduler's task from 0) or stops (false).
     std::function<void(bool)> onCountdown;

@@ -278,8 +278,13 @@ void ChestRoundModel::countUp(ChestChanges& out, bool final) {
     m_label.fontSize = 0;
     m_label.shown = true;
     out.push_back(chest::Label{m_label});
-    if (final)
-        out.push_back(chest::Strip{text});
+    if (final) {
+        // The strip shows one line per push: the label's lines side by side.
+        std::string line;
+        for (const std::string& l : lines)
+            line += (line.empty() ? "" : "  ") + l;
+        out.push_back(chest::Strip{line});
+    }
 }
 
 ChestChanges ChestRoundModel::timerTick() {

@@ -73,7 +73,7 @@ struct Timer { bool running = false; int intervalMs = 0; };  // `TimerProp`
 struct Countdown { bool running = false; };  // the scheduler's chest countdown (from 0 ticks)
 struct ShowGif { bool on = false; };          // the plug-in's animation 1
 struct ChatLine { std::string text; };
-struct Strip { std::string text; };           // pushed into the two-line strip
+struct Strip { std::string text; };           // one line, pushed into the two-line strip
 struct Settle {};                             // the round end goes on to the score sheet
 }  // namespace chest
 

@@ -117,7 +117,7 @@ TEST(ChestWindow, OwnClickRunsTheRoundToTheScoreSheet) {
     EXPECT_EQ(w.gif, (std::vector<bool>{true, false}));
     EXPECT_FALSE(w.table.view().TimerProp->isActive());
     EXPECT_EQ(w.chat, (std::vector<std::string>{"我800金币", "宝箱里还有一张经验卡"}));
-    EXPECT_EQ(w.strip, (std::vector<std::string>{"我800金币\n宝箱里还有一张经验卡"}));
+    EXPECT_EQ(w.strip, (std::vector<std::string>{"我800金币  宝箱里还有一张经验卡"}));
     EXPECT_EQ(w.table.view().LbProp->text(), "我800金币\n宝箱里还有一张经验卡");
     // The opened chest stands at the own seat's destination at its opened size.
     EXPECT_FALSE(w.chest(2)->isHidden());

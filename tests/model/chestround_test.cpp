@@ -298,7 +298,7 @@ TEST(ChestRoundCountUp, LinesCountUpToTheExactPrizes) {
         chat.push_back(l.text);
     EXPECT_EQ(chat, (std::vector<std::string>{"甲1500金币", "Bob  80金币", "额外奖励一", "第二行"}));
     ASSERT_EQ(all<chest::Strip>(last).size(), 1u);
-    EXPECT_EQ(all<chest::Strip>(last)[0].text, finalText);
+    EXPECT_EQ(all<chest::Strip>(last)[0].text, "甲1500金币  Bob  80金币  额外奖励一  第二行");
 
     // Then the animation goes, the chest opens over the centre and flies to the own seat, and the
     // round end goes on: in that order, the settling last.
