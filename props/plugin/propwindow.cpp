@@ -69,7 +69,7 @@ PropWindow::PropWindow(QWidget* tableWindow, Actions actions)
     layout->addWidget(m_tabs);
     layout->addWidget(m_status);
     layout->addLayout(bottom);
-    setFixedSize(400, 330);
+    setFixedSize(400, 290);
 }
 
 QWidget* PropWindow::bankPage() {
