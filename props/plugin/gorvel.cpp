@@ -217,7 +217,10 @@ bool GorvelPlugin::ShowVxVideo(int relativeSeat, bool show, int) {
     QString text = QString::fromStdString(m_state.nameOf(relativeSeat));
     if (relativeSeat == 0 && m_state.wallet()) {
         const auto& w = *m_state.wallet();
-        text += QStringLiteral("\n记牌器 %1　鲜花 %2　鸡蛋 %3").arg(w.counts[0]).arg(w.counts[1]).arg(w.counts[2]);
+        text += QStringLiteral("\n记牌器 %1　鲜花 %2　鸡蛋 %3")
+                    .arg(w.counts[0])
+                    .arg(w.counts[1])
+                    .arg(w.counts[2]);
     }
     const auto got = m_state.received(relativeSeat);
     text += QStringLiteral("\n本桌收到：鲜花 %1　鸡蛋 %2").arg(got[0]).arg(got[1]);
@@ -322,7 +325,7 @@ void GorvelPlugin::placeWindows() {
     }
     if (m_strip) {
         const QRect strip = TableSpots::counterStrip();
-        m_strip->setFixedSize(qRound(strip.width() * m_spots.scale()), qRound(strip.height() * m_spots.scale()));
+        m_strip->setFixedSize(m_spots.local(strip).size());
         m_strip->move(m_spots.global(strip.topLeft()));
     }
 }

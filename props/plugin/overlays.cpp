@@ -13,7 +13,8 @@ constexpr int kLandingMillis = 900;
 constexpr int kArcPixels = 90;
 }  // namespace
 
-ThrowFlight::ThrowFlight(QWidget* tableWindow, const QImage& picture, const QImage& landing, QPoint from, QPoint to)
+ThrowFlight::ThrowFlight(QWidget* tableWindow, const QImage& picture, const QImage& landing, QPoint from,
+                         QPoint to)
     : QLabel(tableWindow), m_landing(QPixmap::fromImage(landing)) {
     setObjectName("flight");
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -127,7 +127,8 @@ QWidget* PropWindow::shopPage() {
         buyButton->setObjectName("buy" + id);
         auto* useButton = new QPushButton(QString::fromUtf8(useText[i]));
         useButton->setObjectName("use" + id);
-        connect(buyButton, &QPushButton::clicked, this, [this, prop, &row] { m_actions.buy(prop, row.count->value()); });
+        connect(buyButton, &QPushButton::clicked, this,
+                [this, prop, &row] { m_actions.buy(prop, row.count->value()); });
         if (prop == wire::Prop::Counter)
             connect(useButton, &QPushButton::clicked, this, [this] { m_actions.useCounter(); });
         else

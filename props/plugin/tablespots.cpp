@@ -68,7 +68,8 @@ QPoint TableSpots::local(const QPoint& units) const {
 }
 
 QRect TableSpots::local(const QRect& units) const {
-    return QRect(local(units.topLeft()), QSize(qRound(units.width() * m_scale), qRound(units.height() * m_scale)));
+    return QRect(local(units.topLeft()),
+                 QSize(qRound(units.width() * m_scale), qRound(units.height() * m_scale)));
 }
 
 QPoint TableSpots::global(const QPoint& units) const {

@@ -365,7 +365,8 @@ TEST_F(PropPluginTest, ChestResultsFillTheScoreSheetBySeat) {
     ASSERT_EQ(m_plugin->GetScoreInfo(info), 1);
     const std::array<std::string, 4> names = {kNames[0], kNames[1], "", ""};
     const std::array<double, 4> bonus = {500, 1200, 0, 0};
-    const std::array<std::string, 4> texts = {"宝箱奖励 +500金币11534512", "宝箱奖励 +1200金币11534512", "", ""};
+    const std::array<std::string, 4> texts = {"宝箱奖励 +500金币11534512", "宝箱奖励 +1200金币11534512", "",
+                                              ""};
     for (size_t r = 0; r < 4; ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(info.results[r].name, names[r]);
