@@ -7,7 +7,7 @@ namespace vexal::props {
 
 namespace {
 
-constexpr const char* kRanks[wire::kCounterRanks] = {"3", "4", "5", "6", "7", "8", "9", "10",
+constexpr const char* kRanks[kCountedRanks] = {"3", "4", "5", "6", "7", "8", "9", "10",
                                                      "J", "Q", "K", "A", "2", "小", "大"};
 
 constexpr const char* kStyle = R"(
@@ -35,7 +35,7 @@ CounterStrip::CounterStrip(QWidget* tableWindow)
     auto* title = new QLabel(QStringLiteral("记牌器"));
     title->setObjectName("title");
     grid->addWidget(title, 0, 0, 2, 1);
-    for (int i = 0; i < wire::kCounterRanks; ++i) {
+    for (int i = 0; i < kCountedRanks; ++i) {
         auto* rank = new QLabel(QString::fromUtf8(kRanks[i]));
         rank->setProperty("rank", true);
         rank->setAlignment(Qt::AlignCenter);
@@ -51,7 +51,7 @@ CounterStrip::CounterStrip(QWidget* tableWindow)
     }
 }
 
-void CounterStrip::showCounts(const std::array<int, wire::kCounterRanks>& counts) {
+void CounterStrip::showCounts(const std::array<uint8_t, kCountedRanks>& counts) {
     for (size_t i = 0; i < counts.size(); ++i) {
         QLabel* l = m_counts[i];
         l->setText(QString::number(counts[i]));

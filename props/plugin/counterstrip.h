@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <array>
 
-#include "props/plugin/wire.h"
+#include "net/messages/props.h"
 
 class QLabel;
 
@@ -14,10 +14,10 @@ namespace vexal::props {
 class CounterStrip : public QWidget {
 public:
     explicit CounterStrip(QWidget* tableWindow);
-    void showCounts(const std::array<int, wire::kCounterRanks>& counts);
+    void showCounts(const std::array<uint8_t, kCountedRanks>& counts);
 
 private:
-    std::array<QLabel*, wire::kCounterRanks> m_counts{};
+    std::array<QLabel*, kCountedRanks> m_counts{};
 };
 
 }  // namespace vexal::props

@@ -70,7 +70,7 @@ private:
     void act(const Intent& intent);
     void say(const std::string& line);
     void notice(const std::string& text);
-    void send(const wire::Frame& frame);
+    void send(const CommandFrame& frame);
     PropWindow* propWindow();
     void placeWindows();
     void showTargets();
@@ -192,8 +192,8 @@ void GorvelPlugin::SetKeyDown(int keyCode) {
     case 0: propWindow()->open(PropWindow::Page::Bank); break;
     case 1: act(m_state.useCounter()); break;
     case 2: propWindow()->open(PropWindow::Page::Shop); break;
-    case 3: act(m_state.throwAtTarget(wire::Prop::Flower)); break;
-    case 4: act(m_state.throwAtTarget(wire::Prop::Egg)); break;
+    case 3: act(m_state.throwAtTarget(kPropFlower)); break;
+    case 4: act(m_state.throwAtTarget(kPropEgg)); break;
     case 5: {
         const int target = m_state.nextTarget();
         notice(target ? "扔的目标：" + m_state.nameOf(target) + "（F4 鲜花，F5 鸡蛋）" : "没有可以扔的玩家");
@@ -291,7 +291,7 @@ void GorvelPlugin::notice(const std::string& text) {
     m_outbox.push_back(std::move(item));
 }
 
-void GorvelPlugin::send(const wire::Frame& frame) {
+void GorvelPlugin::send(const CommandFrame& frame) {
     OutboxItem item;
     item.kind = kFrame;
     item.frame.assign(frame.begin(), frame.end());
@@ -303,9 +303,9 @@ PropWindow* GorvelPlugin::propWindow() {
         PropWindow::Actions a;
         a.deposit = [this](const std::string& amount) { act(m_state.deposit(amount)); };
         a.withdraw = [this](const std::string& amount) { act(m_state.withdraw(amount)); };
-        a.buy = [this](wire::Prop prop, int count) { act(m_state.buy(prop, count)); };
+        a.buy = [this](uint8_t prop, int count) { act(m_state.buy(prop, count)); };
         a.useCounter = [this] { act(m_state.useCounter()); };
-        a.throwProp = [this](wire::Prop prop) { act(m_state.throwAtTarget(prop)); };
+        a.throwProp = [this](uint8_t prop) { act(m_state.throwAtTarget(prop)); };
         a.chooseTarget = [this](int seat) { m_state.setTarget(seat); };
         a.key = [this](int code) { SetKeyDown(code); };
         m_window = new PropWindow(m_spots.window(), std::move(a));
@@ -344,7 +344,7 @@ void GorvelPlugin::fly(const Flight& f) {
     QWidget* table = m_spots.window();
     if (!table)
         return;
-    const bool flower = f.prop == wire::Prop::Flower;
+    const bool flower = f.prop == kPropFlower;
     const QPoint from = m_spots.local(TableSpots::portrait(f.fromSeat)).center();
     const QPoint to = m_spots.local(TableSpots::portrait(f.toSeat)).center();
     std::erase_if(m_flights, [](const QPointer<QWidget>& w) { return w.isNull(); });

@@ -7,10 +7,8 @@ namespace vexal::props {
 
 namespace {
 
-using wire::Kind;
-using wire::Prop;
-
-int seatOfBit(int bit) {
+// The seat of a seat bit; -1 unless exactly one of the four bits is set.
+int singleSeatOfBit(int bit) {
     switch (bit) {
     case 1: return 0;
     case 2: return 1;
@@ -20,30 +18,29 @@ int seatOfBit(int bit) {
     }
 }
 
-std::string reasonText(uint8_t reason) {
-    switch (static_cast<wire::Refusal>(reason)) {
-    case wire::Refusal::Malformed: return "请求无效";
-    case wire::Refusal::NotSeated: return "您还没有入座";
-    case wire::Refusal::RoundRunning: return "牌局进行中，请在两局之间再试";
-    case wire::Refusal::NotEnoughCoins: return "金币不足";
-    case wire::Refusal::NotEnoughInBank: return "银行存款不足";
-    case wire::Refusal::NoPropLeft: return "道具数量不足";
-    case wire::Refusal::PropsOff: return "本服务器没有开启道具";
-    }
-    return "服务器拒绝了请求";
-}
-
 std::string actionOfKind(uint16_t kind) {
-    switch (static_cast<Kind>(kind)) {
-    case Kind::Hello: return "查询钱包";
-    case Kind::CounterForRound: return "使用记牌器";
-    case Kind::Deposit: return "存入";
-    case Kind::Withdraw: return "取出";
-    case Kind::Buy: return "购买道具";
-    case Kind::Use: return "使用道具";
-    case Kind::ChestOpened: return "打开宝箱";
+    switch (kind) {
+    case kPropKindHello: return "查询钱包";
+    case kPropKindCounter: return "使用记牌器";
+    case kPropKindDeposit: return "存入";
+    case kPropKindWithdraw: return "取出";
+    case kPropKindBuy: return "购买道具";
+    case kPropKindUse: return "使用道具";
+    case kPropKindChestOpened: return "打开宝箱";
     default: return "道具请求";
     }
+}
+
+// Two decks hold eight cards of each rank and two of each joker; a count above that is no count.
+bool countsMakeSense(const CardCount& c) {
+    for (size_t i = 0; i < c.unseen.size(); ++i)
+        if (c.unseen[i] > (i >= 13 ? 2 : 8))
+            return false;
+    return true;
+}
+
+bool isPluginFrame(const CommandFrame& f, Command command, uint16_t kind) {
+    return f[kCommandByte] == commandByte(command) && propKindOf(f) == kind;
 }
 
 // A coin amount typed by the player: digits only, above 0, and no more than any purse holds.
@@ -59,17 +56,17 @@ std::optional<int64_t> parseAmount(const std::string& text) {
 
 }  // namespace
 
-std::string PropState::propName(Prop prop) {
+std::string PropState::propName(uint8_t prop) {
     switch (prop) {
-    case Prop::Counter: return "记牌器";
-    case Prop::Flower: return "鲜花";
-    case Prop::Egg: return "鸡蛋";
+    case kPropCardCounter: return "记牌器";
+    case kPropFlower: return "鲜花";
+    case kPropEgg: return "鸡蛋";
+    default: return "道具";
     }
-    return "道具";
 }
 
 bool PropState::seat(const SeatInfo& info) {
-    const int absolute = seatOfBit(info.seatBit);
+    const int absolute = singleSeatOfBit(info.seatBit);
     if (info.relativeSeat < 0 || info.relativeSeat > 3 || absolute < 0)
         return false;
     const int own = (absolute - info.relativeSeat) & 3;
@@ -122,63 +119,83 @@ void PropState::roundEnded() {
     m_counterAsked = false;
 }
 
-Received PropState::receive(const wire::Frame& frame) {
+Received PropState::receive(const CommandFrame& frame) {
     Received out;
-    const uint16_t request = wire::requestOf(frame);
-    if (auto w = wire::decodeWallet(frame)) {
-        m_wallet = *w;
-        out.wallet = *w;
-        const auto it = m_pending.find(request);
+    if (isPluginFrame(frame, Command::PluginA, kPropKindWallet)) {
+        const Wallet w = decodeWallet(frame);
+        m_wallet = w;
+        out.wallet = w;
+        const auto it = m_pending.find(w.number);
         if (it != m_pending.end()) {
             if (!it->second.success.empty())
                 out.status = StatusLine{it->second.success, false};
             m_pending.erase(it);
         }
-    } else if (auto r = wire::decodeRefused(frame)) {
-        const std::string line = refusalText(*r, request);
+    } else if (isPluginFrame(frame, Command::PluginB, kPropKindRefused)) {
+        const PropRefused r = decodePropRefused(frame);
+        const std::string line = refusalText(r);
         out.history.push_back(line);
         out.status = StatusLine{line, true};
-        if (r->kind == static_cast<uint16_t>(Kind::CounterForRound))
+        if (r.refusedKind == kPropKindCounter)
             m_counterAsked = false;
-    } else if (auto c = wire::decodeCounterCounts(frame)) {
-        out.counts = *c;
-    } else if (auto chests = wire::decodeChestResults(frame)) {
-        m_chests = *chests;
+    } else if (isPluginFrame(frame, Command::PluginB, kPropKindCardCount)) {
+        const CardCount c = decodeCardCount(frame);
+        if (countsMakeSense(c))
+            out.counts = c.unseen;
+    } else if (frame[kCommandByte] == commandByte(Command::PluginScoreReady)) {
+        ChestResults chests = decodeChestResults(frame);
         int winners = 0;
-        for (int r = 0; r < 4; ++r) {
-            m_chestNames[static_cast<size_t>(r)] = nameOf(r);
-            winners += chests->wins[static_cast<size_t>(absoluteOf(r))] ? 1 : 0;
+        for (size_t s = 0; s < 4; ++s) {
+            // What a seat without a chest carries in its prize bytes is no prize.
+            if (!chests.wins[s] || chests.prizes[s] < 0)
+                chests.prizes[s] = 0;
+            winners += chests.wins[s] ? 1 : 0;
         }
+        m_chests = chests;
+        for (int r = 0; r < 4; ++r)
+            m_chestNames[static_cast<size_t>(r)] = nameOf(r);
         // Who won what is shown when the chests open; the history only says that chests wait.
         if (winners > 0)
             out.history.push_back("本局有" + std::to_string(winners) + "位玩家获得宝箱");
-    } else if (auto t = wire::decodeThrow(frame)) {
+    } else if (auto t = decodePropThrow(frame)) {
+        if ((t->prop != kPropFlower && t->prop != kPropEgg) || t->from > 3 || t->to > 3)
+            return out;
         const Flight f{t->prop, relativeOf(t->from), relativeOf(t->to)};
         Seat& target = m_seats[static_cast<size_t>(f.toSeat)];
         if (target.present)
-            ++target.received[t->prop == Prop::Flower ? 0 : 1];
+            ++target.received[t->prop == kPropFlower ? 0 : 1];
         out.flight = f;
         out.history.push_back(nameOf(f.fromSeat) + " 向 " + nameOf(f.toSeat) +
-                              (t->prop == Prop::Flower ? " 送了一朵鲜花" : " 扔了一个鸡蛋"));
+                              (t->prop == kPropFlower ? " 送了一朵鲜花" : " 扔了一个鸡蛋"));
     }
     return out;
 }
 
-std::string PropState::refusalText(const wire::Refused& r, uint16_t request) {
-    std::string action = actionOfKind(r.kind);
-    const auto it = m_pending.find(request);
+std::string PropState::refusalText(const PropRefused& r) {
+    std::string action = actionOfKind(r.refusedKind);
+    const auto it = m_pending.find(r.number);
     if (it != m_pending.end()) {
-        if (static_cast<uint16_t>(it->second.kind) == r.kind)
+        if (it->second.kind == r.refusedKind)
             action = it->second.action;
         m_pending.erase(it);
     }
-    return action + "失败：" + reasonText(r.reason);
+    std::string why = "服务器拒绝了请求";
+    switch (r.reason) {
+    case PropRefusal::Malformed: why = "请求无效"; break;
+    case PropRefusal::NotSeated: why = "您还没有入座"; break;
+    case PropRefusal::RoundRunning: why = "牌局进行中，请在两局之间再试"; break;
+    case PropRefusal::NotEnoughCoins: why = "金币不足"; break;
+    case PropRefusal::NotEnoughInBank: why = "银行存款不足"; break;
+    case PropRefusal::NoPropLeft: why = "道具数量不足"; break;
+    case PropRefusal::PropsOff: why = "本服务器没有开启道具"; break;
+    }
+    return action + "失败：" + why;
 }
 
-Intent PropState::send(wire::Frame frame, Kind kind, std::string success, std::string action) {
+Intent PropState::send(const PropRequest& request, std::string success, std::string action) {
     Intent out;
-    out.frame = frame;
-    m_pending[wire::requestOf(frame)] = Pending{kind, std::move(success), std::move(action)};
+    out.frame = encode(request);
+    m_pending[request.number] = Pending{request.kind, std::move(success), std::move(action)};
     // Only the latest few answers matter to the player; an answer lost on the way must not keep
     // its entry for ever.
     while (m_pending.size() > 32)
@@ -193,7 +210,7 @@ uint16_t PropState::nextRequest() {
     return m_lastRequest;
 }
 
-Intent PropState::hello() { return send(wire::hello(nextRequest()), Kind::Hello, "", "查询钱包"); }
+Intent PropState::hello() { return send({.kind = kPropKindHello, .number = nextRequest()}, "", "查询钱包"); }
 
 Intent PropState::useCounter() {
     Intent out;
@@ -201,18 +218,17 @@ Intent PropState::useCounter() {
         out.history = m_inRound ? "本局已经在使用记牌器" : "下一局已经会使用记牌器";
         return out;
     }
-    if (m_wallet && m_wallet->counts[0] <= 0) {
+    if (m_wallet && m_wallet->counts[0] == 0) {
         out.history = "您没有记牌器，按F3打开商店购买";
         return out;
     }
     m_counterAsked = true;
-    out = send(wire::counterForRound(nextRequest()), Kind::CounterForRound,
-               "", "使用记牌器");
+    out = send({.kind = kPropKindCounter, .number = nextRequest(), .prop = kPropCardCounter}, "", "使用记牌器");
     out.history = m_inRound ? "记牌器已启用" : "记牌器将在下一局开始时启用";
     return out;
 }
 
-Intent PropState::throwAt(Prop prop, int relativeSeat) {
+Intent PropState::throwAt(uint8_t prop, int relativeSeat) {
     Intent out;
     const std::string name = propName(prop);
     if (relativeSeat < 1 || relativeSeat > 3 || !seated(relativeSeat)) {
@@ -220,41 +236,43 @@ Intent PropState::throwAt(Prop prop, int relativeSeat) {
         out.status = StatusLine{out.history, true};
         return out;
     }
-    if (m_wallet && m_wallet->counts[static_cast<size_t>(prop) - 1] <= 0) {
+    if (m_wallet && m_wallet->counts[static_cast<size_t>(prop) - 1] == 0) {
         out.history = "您没有" + name + "，按F3打开商店购买";
         out.status = StatusLine{out.history, true};
         return out;
     }
     // The line for every table comes back from the server with the throw itself.
-    return send(wire::use(nextRequest(), prop, absoluteOf(relativeSeat)),
-                Kind::Use, "", "扔" + name);
+    return send({.kind = kPropKindUse,
+                 .number = nextRequest(),
+                 .prop = prop,
+                 .target = static_cast<uint8_t>(absoluteOf(relativeSeat))},
+                "", "扔" + name);
 }
 
-Intent PropState::coins(Kind kind, const std::string& amount) {
-    const bool in = kind == Kind::Deposit;
+Intent PropState::coins(uint16_t kind, const std::string& amount) {
+    const bool in = kind == kPropKindDeposit;
     const auto coins = parseAmount(amount);
     if (!coins) {
         Intent out;
         out.status = StatusLine{in ? "请输入要存入的金币数" : "请输入要取出的金币数", true};
         return out;
     }
-    const uint16_t number = nextRequest();
     const std::string n = std::to_string(*coins);
-    return in ? send(wire::deposit(number, *coins), kind, "已存入 " + n + " 金币", "存入")
-              : send(wire::withdraw(number, *coins), kind, "已取出 " + n + " 金币", "取出");
+    return send({.kind = kind, .number = nextRequest(), .coins = *coins},
+                (in ? "已存入 " : "已取出 ") + n + " 金币", in ? "存入" : "取出");
 }
 
-Intent PropState::deposit(const std::string& amount) { return coins(Kind::Deposit, amount); }
-Intent PropState::withdraw(const std::string& amount) { return coins(Kind::Withdraw, amount); }
+Intent PropState::deposit(const std::string& amount) { return coins(kPropKindDeposit, amount); }
+Intent PropState::withdraw(const std::string& amount) { return coins(kPropKindWithdraw, amount); }
 
-Intent PropState::buy(Prop prop, int count) {
-    if (count < 1 || count > 99) {
+Intent PropState::buy(uint8_t prop, int count) {
+    if (count < 1 || count > kMaxBuyCount) {
         Intent out;
         out.status = StatusLine{"一次可以买1到99个", true};
         return out;
     }
     const std::string name = propName(prop);
-    return send(wire::buy(nextRequest(), prop, count), Kind::Buy,
+    return send({.kind = kPropKindBuy, .number = nextRequest(), .prop = prop, .count = static_cast<uint16_t>(count)},
                 "已购买 " + name + " ×" + std::to_string(count), "购买" + name);
 }
 

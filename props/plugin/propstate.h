@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "props/plugin.h"
-#include "props/plugin/wire.h"
+#include "net/messages/props.h"
 
 namespace vexal::props {
 
@@ -21,7 +21,7 @@ struct StatusLine {
 };
 
 struct Flight {
-    wire::Prop prop = wire::Prop::Flower;
+    uint8_t prop = kPropFlower;
     int fromSeat = 0;  // relative seats
     int toSeat = 0;
 };
@@ -29,15 +29,15 @@ struct Flight {
 // What one received frame changes, for the windows and the outbox to act on.
 struct Received {
     std::vector<std::string> history;
-    std::optional<wire::Wallet> wallet;
+    std::optional<Wallet> wallet;
     std::optional<StatusLine> status;
-    std::optional<std::array<int, wire::kCounterRanks>> counts;
+    std::optional<std::array<uint8_t, kCountedRanks>> counts;
     std::optional<Flight> flight;
 };
 
 // What a player's action asks for: a frame to send and/or a line to say why not (or what follows).
 struct Intent {
-    std::optional<wire::Frame> frame;
+    std::optional<CommandFrame> frame;
     std::string history;
     std::optional<StatusLine> status;
 };
@@ -57,7 +57,7 @@ public:
     int relativeOf(int absoluteSeat) const;
     int absoluteOf(int relativeSeat) const;
 
-    Received receive(const wire::Frame& frame);
+    Received receive(const CommandFrame& frame);
 
     // The round as the table reports it: a deal starts one, the fourth settlement ends it.
     void roundStarted();
@@ -66,11 +66,11 @@ public:
 
     Intent hello();
     Intent useCounter();
-    Intent throwAt(wire::Prop prop, int relativeSeat);
-    Intent throwAtTarget(wire::Prop prop) { return throwAt(prop, target()); }
+    Intent throwAt(uint8_t prop, int relativeSeat);
+    Intent throwAtTarget(uint8_t prop) { return throwAt(prop, target()); }
     Intent deposit(const std::string& amount);
     Intent withdraw(const std::string& amount);
-    Intent buy(wire::Prop prop, int count);
+    Intent buy(uint8_t prop, int count);
 
     // The seat F4 and F5 throw at: a seated other player; F6 moves it to the next one.
     int target() const;
@@ -80,11 +80,11 @@ public:
     // The chest results of the round for the score sheet; false until they came.
     bool scoreInfo(ScoreInfo& info) const;
 
-    const std::optional<wire::Wallet>& wallet() const { return m_wallet; }
+    const std::optional<Wallet>& wallet() const { return m_wallet; }
     // Flowers and eggs the seat has received since it sat down (index 0 flowers, 1 eggs).
     std::array<int, 2> received(int relativeSeat) const;
 
-    static std::string propName(wire::Prop prop);
+    static std::string propName(uint8_t prop);
 
 private:
     struct Seat {
@@ -94,25 +94,25 @@ private:
         std::array<int, 2> received{};
     };
     struct Pending {
-        wire::Kind kind;
+        uint16_t kind;
         std::string success;  // the status line when the wallet answers it
         std::string action;   // the refusal line's first word
     };
 
     uint16_t nextRequest();
-    Intent send(wire::Frame frame, wire::Kind kind, std::string success, std::string action);
-    Intent coins(wire::Kind kind, const std::string& amount);
-    std::string refusalText(const wire::Refused& r, uint16_t request);
+    Intent send(const PropRequest& request, std::string success, std::string action);
+    Intent coins(uint16_t kind, const std::string& amount);
+    std::string refusalText(const PropRefused& r);
 
     std::array<Seat, 4> m_seats;
     int m_ownSeat = -1;
-    std::optional<wire::Wallet> m_wallet;
+    std::optional<Wallet> m_wallet;
     std::map<uint16_t, Pending> m_pending;
     uint16_t m_lastRequest = 0;
     bool m_inRound = false;
     bool m_counterAsked = false;
     int m_target = 0;
-    std::optional<wire::ChestResults> m_chests;
+    std::optional<ChestResults> m_chests;
     std::array<std::string, 4> m_chestNames;  // by relative seat, as the names stood at the results
 };
 

@@ -110,10 +110,10 @@ QWidget* PropWindow::shopPage() {
     grid->addWidget(label(QStringLiteral("价格")), 0, 1);
     grid->addWidget(label(QStringLiteral("拥有")), 0, 2);
     grid->addWidget(label(QStringLiteral("数量")), 0, 3);
-    const wire::Prop props[wire::kPropCount] = {wire::Prop::Counter, wire::Prop::Flower, wire::Prop::Egg};
-    const char* useText[wire::kPropCount] = {"使用 F2", "扔 F4", "扔 F5"};
-    for (int i = 0; i < wire::kPropCount; ++i) {
-        const wire::Prop prop = props[i];
+    const uint8_t props[kPropTypes] = {kPropCardCounter, kPropFlower, kPropEgg};
+    const char* useText[kPropTypes] = {"使用 F2", "扔 F4", "扔 F5"};
+    for (int i = 0; i < kPropTypes; ++i) {
+        const uint8_t prop = props[i];
         const QString id = QString::number(i + 1);
         ShopRow& row = m_rows[i];
         row.price = label(QStringLiteral("—"));
@@ -129,7 +129,7 @@ QWidget* PropWindow::shopPage() {
         useButton->setObjectName("use" + id);
         connect(buyButton, &QPushButton::clicked, this,
                 [this, prop, &row] { m_actions.buy(prop, row.count->value()); });
-        if (prop == wire::Prop::Counter)
+        if (prop == kPropCardCounter)
             connect(useButton, &QPushButton::clicked, this, [this] { m_actions.useCounter(); });
         else
             connect(useButton, &QPushButton::clicked, this, [this, prop] { m_actions.throwProp(prop); });
@@ -160,10 +160,10 @@ void PropWindow::open(Page page) {
     raise();
 }
 
-void PropWindow::showWallet(const wire::Wallet& wallet) {
+void PropWindow::showWallet(const Wallet& wallet) {
     m_purse->setText(coinsText(wallet.purse));
     m_bank->setText(coinsText(wallet.bank));
-    for (int i = 0; i < wire::kPropCount; ++i) {
+    for (int i = 0; i < kPropTypes; ++i) {
         m_rows[i].price->setText(coinsText(wallet.prices[static_cast<size_t>(i)]));
         m_rows[i].held->setText(QString::number(wallet.counts[static_cast<size_t>(i)]));
     }

@@ -25,9 +25,9 @@ public:
     struct Actions {
         std::function<void(const std::string&)> deposit;
         std::function<void(const std::string&)> withdraw;
-        std::function<void(wire::Prop, int)> buy;
+        std::function<void(uint8_t, int)> buy;
         std::function<void()> useCounter;
-        std::function<void(wire::Prop)> throwProp;
+        std::function<void(uint8_t)> throwProp;
         std::function<void(int)> chooseTarget;  // a relative seat
         std::function<void(int)> key;           // F1..F6 pressed in this window: 112..117
     };
@@ -39,7 +39,7 @@ public:
     PropWindow(QWidget* tableWindow, Actions actions);
 
     void open(Page page);
-    void showWallet(const wire::Wallet& wallet);
+    void showWallet(const Wallet& wallet);
     void showStatus(const StatusLine& line);
     void showTargets(const std::vector<Target>& targets, int current);
     void setOnline(bool online);
@@ -63,7 +63,7 @@ private:
         QLabel* held = nullptr;
         QSpinBox* count = nullptr;
     };
-    ShopRow m_rows[wire::kPropCount];
+    ShopRow m_rows[kPropTypes];
     std::vector<QPushButton*> m_requestButtons;
 };
 
