@@ -76,6 +76,10 @@ TEST(LobbyOptions, ReadsSettingsAndWhatTheLobbyDoesByItself) {
     // The accounts file is the lobby's own: it never reaches the table's launch string.
     s.accountsFile = QStringLiteral("accounts.txt");
     EXPECT_FALSE(buildLaunchString(s).contains(QStringLiteral("accounts")));
+    // The prop switch (field 14) allows the plug-in unless the player turns it off.
+    EXPECT_EQ(buildLaunchString(s).split(QLatin1Char('$')).value(13), QStringLiteral("1"));
+    s.propSwitch = 0;
+    EXPECT_EQ(buildLaunchString(s).split(QLatin1Char('$')).value(13), QStringLiteral("0"));
 }
 
 // Drives a table link through a story: "start"/"end" of the table process, "restore" from the
