@@ -12,7 +12,7 @@ const char* const kUsage =
     "                    [--seed N] [--log-level silent|error|warn|info|debug] [--stake N]\n"
     "                    [--wealth N] [--start-coins N] [--reconnect-seconds N] [--bot-delay-ms N]\n"
     "                    [--silence-seconds N] [--accounts FILE] [--relief-floor N]\n"
-    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS]\n";
+    "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS] [--no-props]\n";
 
 int defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -38,6 +38,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
+        if (flag == "--no-props") {
+            o.hall.table.props.on = false;
+            continue;
+        }
         if (std::find(std::begin(kFlags), std::end(kFlags), flag) == std::end(kFlags)) {
             error = "unknown flag " + flag;
             return std::nullopt;

@@ -8,6 +8,7 @@
 #include "net/messages/departure.h"
 #include "net/messages/login.h"
 #include "net/messages/play.h"
+#include "net/messages/props.h"
 #include "net/messages/seating.h"
 #include "net/messages/wire.h"
 #include "model/roundstate.h"
@@ -55,7 +56,17 @@ CommandFrame refusedLineFrame(const char* reason) {
 
 Table::Table(int index, const TableConfig& config, Outbox& out, TableEvents& events, Logger& log)
     : m_index(index), m_out(out), m_events(events), m_log(log), m_config(config),
-      m_rng(config.seed * 1'000'003 + static_cast<uint64_t>(index)) {}
+      m_rng(config.seed * 1'000'003 + static_cast<uint64_t>(index)),
+      m_props(config.props, index, config.stake, config.seed, *this, log) {}
+
+bool Table::propHuman(int seat) const { return m_seats[seat].kind == SeatKind::Human; }
+
+bool Table::propOccupied(int seat) const { return m_seats[seat].kind != SeatKind::Empty; }
+
+void Table::propProfileChanged(int seat) {
+    if (m_seats[seat].kind == SeatKind::Human)
+        m_events.profileUpdated(m_seats[seat].profile);
+}
 
 bool Table::botControlled(int seat) const {
     const Seat& s = m_seats[seat];
@@ -137,7 +148,7 @@ CommandFrame Table::seatInfoFrame(int about, int addressee) const {
     info.ready = m_seats[about].ready;
     info.seatBit = wire::seatBit(about);
     info.wealthMultiple = static_cast<uint32_t>(m_config.wealth > 1 ? m_config.wealth : 0);
-    info.pluginRefused = true;  // this server has no prop plug-in service
+    info.pluginRefused = !m_props.on();
     return encode(info);
 }
 
@@ -183,6 +194,7 @@ int Table::seatHuman(int64_t conn, uint16_t token, const Profile& profile, TimeP
         afterDeparture(now);
         return seat;
     }
+    m_props.seated(seat);
 
     if (full()) {
         m_fullSince = now;
@@ -224,6 +236,7 @@ void Table::fillWithBots(TimePoint now) {
 
 // Gives a seat up. A human's profile goes back to the hall; the others hear of it by command 21.
 void Table::releaseSeat(int seat, bool announce) {
+    m_props.released(seat);
     Seat old = m_seats[seat];
     m_seats[seat] = Seat{};
     m_fullSince.reset();
@@ -292,6 +305,7 @@ void Table::resume(int seat, int64_t conn, TimePoint now) {
     m_log.info(seatTag(m_index, seat) + ": " + s.profile.account + " reconnects");
     sendTo(seat, encode(ReconnectAnswer{wire::seatBit(seat), true}));
     resendState(seat, now);
+    m_props.resumed(seat);
 }
 
 int Table::returningSeat(const std::string& account) const {
@@ -330,6 +344,7 @@ void Table::seatReturning(int seat, int64_t conn, uint16_t token, TimePoint now)
     if (m_round || (m_settled.settled && s.resumeAtDrop == m_settled.resume))
         sendTo(seat, encode(ReconnectAnswer{wire::seatBit(seat), true}));
     resendState(seat, now);
+    m_props.resumed(seat);
 }
 
 void Table::resendState(int seat, TimePoint now) {
@@ -473,6 +488,7 @@ void Table::startRound(TimePoint now) {
         m_current.dealt[seat] = m_round->hand(seat);
         sendTo(seat, encode(Deal{wire::seatBit(seat), m_round->hand(seat), true, kSettlementNote, m_resumeNumber}));
     }
+    m_props.roundStarted();
     sendCallingTurn();
     beginTurn(now);
 }
@@ -511,6 +527,8 @@ PlayReport Table::reportOf(const PlayEvent& e) const {
 void Table::sendPlayEvent(PlayEvent e) {
     m_current.events.push_back(std::move(e));
     broadcast(encode(reportOf(m_current.events.back())));
+    if (!m_current.events.back().arranged.empty())
+        m_props.played();
 }
 
 // Answers for a seat: the bot's choice for a bot or a dropped player, the client's own automatic
@@ -618,9 +636,13 @@ void Table::receive(int seat, const CommandFrame& frame, TimePoint now) {
     const uint8_t command = frame[kCommandByte];
     if (command == commandByte(Command::KeepAlive))
         return;
+    // The prop plug-in's frames carry no seat bit: they are the seat's whose connection sent them.
+    if (command == commandByte(Command::PluginA) || command == commandByte(Command::PluginB) ||
+        isPluginMessage(frame))
+        return m_props.receive(seat, frame);
     if ((frame[kSeatByte] & 0x0F) != wire::seatBit(seat)) {
         const std::string why = "seat bit " + std::to_string(frame[kSeatByte] & 0x0F) + " is not the seat's";
-        if (command == commandByte(Command::Chat) && !isPluginMessage(frame))
+        if (command == commandByte(Command::Chat))
             return refuseLine(seat, frame, why, kLineUnderAnotherSeat);
         refuse(seat, frame, why);
         return;
@@ -714,11 +736,6 @@ void Table::handleReadyOrLeave(int seat, const CommandFrame& frame, TimePoint no
 }
 
 void Table::handleChat(int seat, const CommandFrame& frame) {
-    if (isPluginMessage(frame)) {
-        // Prop plug-in messages: this server offers no plug-in service.
-        m_log.debug(seatTag(m_index, seat) + ": plug-in message dropped");
-        return;
-    }
     const ChatLine line = decodeChatLine(frame);
     if (line.addresseeBit != 0 && !singleSeatBit(line.addresseeBit))
         return refuseLine(seat, frame, "private line to no single seat", kLineToNoSeat);
@@ -756,11 +773,16 @@ void Table::settle(TimePoint now) {
     }
     summary.scoring = scoreRound(summary.facts, params);
     const RoundFacts& f = summary.facts;
+    // The chests are the house's: their prizes come on top of the round's coins, in the same change.
+    const ChestResults chests = m_props.drawChests(summary.scoring, params.escapedBits);
 
     for (int seat = 0; seat < kSeats; ++seat) {
         Profile& p = m_seats[seat].profile;
         const SeatScore& sc = summary.scoring.seats[seat];
-        p.coins = std::max<int64_t>(0, p.coins + sc.amount);
+        p.coins = std::max<int64_t>(0, p.coins + sc.amount) + chests.prizes[seat];
+        if (chests.wins[seat])
+            m_log.info(seatTag(m_index, seat) + ": " + p.account + " wins a chest of " +
+                       std::to_string(chests.prizes[seat]));
         summary.coinsAfter[seat] = p.coins;
         p.score += sc.winner ? 3 : 1;
         (sc.winner ? p.wins : p.losses) += 1;
@@ -789,6 +811,9 @@ void Table::settle(TimePoint now) {
         r.capped = sc.capped;
         r.escapedBits = params.escapedBits;
     }
+    // The results come first: the plug-in has them ready when the client holds the fourth record.
+    if (m_props.on())
+        broadcast(encode(chests));
     for (int about = 0; about < kSeats; ++about) {
         m_current.settlement[about] = encode(summary.records[about]);
         broadcast(m_current.settlement[about]);
@@ -806,7 +831,10 @@ void Table::settle(TimePoint now) {
         if (f.places[seat] == 1)
             m_nextStarter = seat;
     m_round.reset();
+    m_props.roundOver();
     afterSettlement(now);
+    for (int seat = 0; seat < kSeats; ++seat)
+        m_props.sendWallet(seat);
 }
 
 DateNumber Table::today() const {

@@ -18,6 +18,7 @@
 #include "server/accounts.h"
 #include "server/deck.h"
 #include "server/log.h"
+#include "server/props.h"
 #include "server/round.h"
 #include "server/scoring.h"
 
@@ -67,6 +68,7 @@ struct TableConfig {
     bool brokeBotsStartAgain = false;
     int maxRounds = 0;           // self-play: no round is dealt after this many (0: no limit)
     std::function<Deck(Rng&)> dealer;  // tests: a chosen deal; empty: the seeded shuffle
+    PropConfig props;
 };
 
 // One round's result as the table settled it.
@@ -116,7 +118,8 @@ public:
     virtual void roundSettled(const RoundSummary& summary) = 0;
 };
 
-class Table {
+// The table is the prop service's view of the seats (PropTable, privately: nobody else asks).
+class Table : private PropTable {
 public:
     Table(int index, const TableConfig& config, Outbox& out, TableEvents& events, Logger& log);
 
@@ -159,6 +162,7 @@ public:
     // Whether an account holds a seat here (connected or dropped).
     bool holdsAccount(const std::string& account) const;
     int64_t connectionOf(int seat) const { return m_seats[seat].conn; }
+    bool propsOn() const { return m_props.on(); }
 
     void tick(TimePoint now);
     std::optional<TimePoint> nextWakeup() const;
@@ -175,6 +179,16 @@ public:
 
 private:
     enum class SeatKind { Empty, Human, Bot };
+
+    // PropTable
+    bool propHuman(int seat) const override;
+    bool propOccupied(int seat) const override;
+    const Round* propRound() const override { return m_round.get(); }
+    Profile& propProfile(int seat) override { return m_seats[seat].profile; }
+    void propSend(int seat, const CommandFrame& frame) override { sendTo(seat, frame); }
+    void propBroadcast(const CommandFrame& frame) override { broadcast(frame); }
+    void propProfileChanged(int seat) override;
+
     // What one round told every seat, kept so that a seat coming back can be shown it again.
     struct RoundRecord {
         uint32_t resume = 0;
@@ -272,6 +286,7 @@ private:
     uint8_t m_lastBotPhrase = 0;
     uint32_t m_botLines = 0;
     std::array<uint32_t, 16> m_botPhraseSaidAt{};
+    PropService m_props;
 };
 
 }  // namespace vexal::server

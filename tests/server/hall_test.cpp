@@ -13,6 +13,7 @@
 #include "net/messages/departure.h"
 #include "net/messages/login.h"
 #include "net/messages/play.h"
+#include "net/messages/props.h"
 #include "net/messages/seating.h"
 #include "net/messages/settlement.h"
 #include "net/messages/wire.h"
@@ -245,7 +246,8 @@ TEST_F(HallFixture, ChatIsRelayedUnderTheSendersSeatAndPrivateLinesOnlyToTheTwo)
     EXPECT_EQ(out.of(2, Command::Chat)[1][10], 3);
 
     // A line the server does not relay: the sender alone hears why, in a system line (no sender,
-    // no phrase, no addressee) carrying its own token. A plug-in message is no line: dropped.
+    // no phrase, no addressee) carrying its own token. A plug-in message is no line: the prop
+    // service answers it (the client sends it none of these), the chat never.
     const int warningsBefore = log.warnings();
     CommandFrame plugin = encode(ChatLine{s1, 0, 0, 0, 0, ""});
     plugin[238] = 1;
@@ -278,7 +280,9 @@ TEST_F(HallFixture, ChatIsRelayedUnderTheSendersSeatAndPrivateLinesOnlyToTheTwo)
     }
     EXPECT_EQ(chatCount(2), 2u);
     EXPECT_EQ(chatCount(3), 1u);
-    EXPECT_EQ(log.warnings(), warningsBefore + 3);
+    ASSERT_FALSE(out.of(1, Command::PluginB).empty());
+    EXPECT_EQ(decodePropRefused(out.of(1, Command::PluginB).back()).reason, PropRefusal::Malformed);
+    EXPECT_EQ(log.warnings(), warningsBefore + 4);
 
     // Before its login is answered a connection has no seat to speak from; the answer keeps the
     // token the line came with (a reconnect login may be on its way).

@@ -35,6 +35,11 @@ TEST(ServerOptions, FlagsAndTheirRefusals) {
     EXPECT_TRUE(defaults->hall.accountsFile.empty());
     EXPECT_EQ(defaults->hall.table.reliefFloor, 20'000);
     EXPECT_EQ(defaults->hall.table.reliefsPerDay, 3);
+    EXPECT_TRUE(defaults->hall.table.props.on);
+    std::optional<Options> noProps = parseOptions({"--no-props", "--port", "1"}, error);
+    ASSERT_TRUE(noProps) << error;
+    EXPECT_FALSE(noProps->hall.table.props.on);
+    EXPECT_EQ(noProps->port, 1);
 
     for (const char* off : {"off", "-1"}) {
         std::optional<Options> noBots = parseOptions({"--bot-wait", off}, error);
