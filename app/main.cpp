@@ -1,6 +1,7 @@
 // vexal: the table client, started by the lobby with the launch string.
 #include "app/demo.h"
 #include "app/mainloop.h"
+#include "app/props.h"
 #include "app/startup.h"
 #include "media/resources.h"
 #include "media/sound.h"
@@ -40,9 +41,11 @@ int main(int argc, char** argv) {
     vexal::installTableSound(loop, form, state, sound);
     vexal::installChat(loop, form, &sound, programDir.toStdString());
     vexal::installRules(loop, form, state);
+    vexal::TableProps* props = vexal::installProps(loop, form, state, programDir.toStdString());
 
     form.onClose = [&] {
         loop.removeMessageHook();
+        props->tableClosing();
         sound.StopEffect();
         vexal::closeTableWindows(form);
     };

@@ -13,6 +13,7 @@
 #include "table/chatview.h"
 #include "table/round.h"
 #include "table/sessionview.h"
+#include "app/props.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -268,7 +269,7 @@ SchedulerHost::ReceiveOutcome MainLoop::receiveStep() {
 
 void MainLoop::writeLoginFrame() { writeDirect(m_loginFrame); }
 
-void MainLoop::notifyPluginConnection(bool) {}
+void MainLoop::notifyPluginConnection(bool up) { if (m_props) m_props->connection(up); }
 
 void MainLoop::showChatButton(bool highlighted) {
     m_form.AnNiu[kChatHistory]->showPicture(tablePicture(tableButtonPicture(highlighted ? 3 : 2, m_form.largeTable())));
@@ -313,9 +314,8 @@ void MainLoop::endProcess() {
     ::_exit(0);
 }
 
-// Props and their chest are not on this table yet: their tasks have nothing to do.
-void MainLoop::propTask() {}
-void MainLoop::chestCountdownTick() {}
+void MainLoop::propTask() { if (m_props) m_props->task(); }
+void MainLoop::chestCountdownTick() { if (m_props) m_props->chestCountdownTick(); }
 void MainLoop::refreshOwnVideo() {}
 
 // ---- the session's services
@@ -435,6 +435,7 @@ void MainLoop::carryOut(const SessionStep& s) {
                        if (closeSoundSettings)
                            closeSoundSettings();
                    },
+                   [&](const step::Plugin& p) { if (m_props) m_props->sessionStep(p); },
                    [&](const auto& viewStep) {
                        if (m_sessionView)
                            m_sessionView->draw(viewStep);
@@ -446,10 +447,7 @@ void MainLoop::carryOut(const SessionStep& s) {
 // ---- DispatchHandlers
 
 uint8_t MainLoop::ownSeatBit() const { return m_state.own.seatBit; }
-// The prop plug-in is not on this table yet.
-bool MainLoop::pluginLoaded() const { return false; }
-
-void MainLoop::unhandled(const char* what) { trace("unhandled", QString::fromLatin1(what)); }
+bool MainLoop::pluginLoaded() const { return m_props && m_props->loaded(); }
 
 namespace {
 // What the trace says of each round message as it comes in.
@@ -483,6 +481,8 @@ void MainLoop::onRoundMessage(const RoundMessage& message) {
     }
     if (std::holds_alternative<Deal>(message))
         apply(m_session.ownDealStarted());
+    if (m_props && m_props->holds(message))
+        return;  // the plug-in's side settles it, and the watchers hear of it then
     apply(m_round.receive(message));
     if (traceEnabled()) {
         // The own hand after a deal or an own play, so a run's log shows what the player holds.
@@ -568,9 +568,8 @@ void MainLoop::onChat(const CommandFrame& frame) {
         m_chatView->drawReceived(received);
 }
 
-// The prop plug-in is not on this table yet: its frames are traced.
-void MainLoop::pluginReceive(const CommandFrame&) { unhandled("plug-in frame"); }
-void MainLoop::setPluginScoreReady() {}
+void MainLoop::pluginReceive(const CommandFrame& frame) { if (m_props) m_props->receive(frame); }
+void MainLoop::setPluginScoreReady() { if (m_props) m_props->resultsArrived(); }
 
 // The deal's first steps, before the held plug-in frames go: the room rules give way to the round,
 // the lobby hears of the deal under its own title (whatever the custom title says), the last
@@ -578,6 +577,7 @@ void MainLoop::setPluginScoreReady() {}
 void MainLoop::ownDealArriving() {
     m_form.showRoomRules(false);
     const QString lobby = QString::fromUtf8(kLobbyTitle.data(), static_cast<qsizetype>(kLobbyTitle.size()));
+    if (m_props) m_props->newRound();
     if (m_bus.findWindow(lobby))
         m_bus.postMessage(lobby, kLobbyDeal);
     apply(m_round.resetRound());

@@ -40,6 +40,7 @@ constexpr uint32_t kLobbyDeal = 1127;
 class ChatView;
 class RoundView;
 class SessionView;
+class TableProps;
 
 class MainLoop : public QObject, public SchedulerHost, public DispatchHandlers {
     Q_OBJECT
@@ -62,6 +63,7 @@ public:
     // The views, once the table has them; the models decide without them (nothing drawn).
     void setRoundView(RoundView* view) { m_roundView = view; }
     void setChatView(ChatView* view) { m_chatView = view; }
+    void setProps(TableProps* props) { m_props = props; }
     ChatView* chatView() { return m_chatView; }
     // The quick phrases of "chat.ini", read when the chat is installed.
     void setQuickPhrases(QuickPhrases phrases) { m_phrases = std::move(phrases); }
@@ -167,7 +169,6 @@ private:
     void onDataArrival();
     void onWindowRestored();
     void lobbyCommand(int64_t command);
-    void unhandled(const char* what);
     void carryOut(const SessionStep& step);
     std::array<int, 3> timeOfDay() const;
 
@@ -188,6 +189,7 @@ private:
     QElapsedTimer m_chatClock;  // the send gate's milliseconds
     RoundView* m_roundView = nullptr;
     ChatView* m_chatView = nullptr;
+    TableProps* m_props = nullptr;
     SessionView* m_sessionView = nullptr;
     QTimer m_timerBong;
     QTimer m_timerKeepAlive;

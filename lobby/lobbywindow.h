@@ -35,7 +35,7 @@ struct LobbySettings {
     bool customTitle = false;
     QString lobbyTitle;
     QString tableCaption;
-    int propSwitch = 0;
+    int propSwitch = 1;  // the table may load the prop plug-in when the server allows it
     int propNumber = 0;
     // The server's account file, read for the coins and reliefs shown; empty: none.
     QString accountsFile;

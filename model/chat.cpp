@@ -356,6 +356,14 @@ ChatReceived ChatModel::receive(const ChatLine& chat, const ChatSeats& seats, co
 
 void ChatModel::clearHistory() { m_state.history.clear(); }
 
+ChatReceived ChatModel::pluginLine(std::string_view line) {
+    addToHistory(line);
+    pushToStrip(line);
+    ChatReceived received;
+    received.line = std::string(line);
+    return received;
+}
+
 void ChatModel::addToHistory(std::string_view line) {
     for (std::string& l : wrapChatLine(line, kChatWrapColumns)) m_state.history.push_back(std::move(l));
 }

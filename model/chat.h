@@ -173,6 +173,10 @@ public:
     // A chat line the server relayed (not a plug-in message).
     ChatReceived receive(const ChatLine& line, const ChatSeats& seats, const QuickPhrases& phrases);
 
+    // A line of the prop plug-in's: into the history and the strip like a line the server sends,
+    // from nobody.
+    ChatReceived pluginLine(std::string_view line);
+
     // The table window is reset: the history is emptied (the strip is the table's own).
     void clearHistory();
 

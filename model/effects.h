@@ -149,6 +149,11 @@ struct ConnectAgain {};
 struct ExitWarning { std::string text; };
 // The line is cleared if it still reads this text; a later line stays.
 struct StatusLineWithdrawn { int line = 0; std::string text; };
+// What the prop plug-in's side hears of the session; its own model decides what the plug-in is told.
+struct Plugin {
+    enum Kind { SeatDescribed, SeatCleared, Leave, Removed, Connected } kind = Leave;
+    int seat = 0;
+};
 }  // namespace step
 
 using SessionStep =
@@ -164,7 +169,7 @@ using SessionStep =
                  step::RoundWindowsClosed, step::SoundSettingsClosed, step::ChatLineCleared, step::ChatHistoryCleared,
                  step::TableMinimised,
                  step::TableBroughtUp, step::ReconnectAttempt, step::LoginRestored, step::ConnectAgain,
-                 step::ExitWarning, step::StatusLineWithdrawn>;
+                 step::ExitWarning, step::StatusLineWithdrawn, step::Plugin>;
 
 // What the session's side does for the round: its timers, the lobby, the departure hold.
 struct SessionRequests {

@@ -80,6 +80,12 @@ public:
     Effects hideBubble();
     // The session's deal step stops the play countdown with the scheduler's task.
     void stopPlayCountdown() { m_playCountdownOn = false; }
+    // The prop plug-in's lines and prizes for the score sheet of the round being settled; the
+    // settlement takes them over and clears them.
+    void setPropScore(const std::array<std::string, 4>& texts, const std::array<double, 4>& bonus) {
+        m_propTexts = texts;
+        m_propBonus = bonus;
+    }
 
     // In touch with the server: logged in, and not catching up with a round the server resends.
     // Out of touch nothing on the table acts and no countdown runs; the views draw the controls
@@ -149,6 +155,8 @@ private:
     std::array<SettlementRecord, 4> m_records{};
     int m_recordCount = 0;
     uint8_t m_coinUnit = kCoinUnitCoins;
+    std::array<std::string, 4> m_propTexts{};
+    std::array<double, 4> m_propBonus{};
 };
 
 // The coins label of a seat as the panels show it after a settlement in `unit`.

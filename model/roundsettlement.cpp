@@ -4,6 +4,8 @@
 
 #include "rules/sort.h"
 
+#include <utility>
+
 namespace vexal {
 
 void RoundModel::onSettlementRecord(const SettlementRecord& rec, Effects& fx) {
@@ -33,6 +35,8 @@ void RoundModel::settle(Effects& fx) {
     in.wealthText = m_round.wealthText;
     in.note = m_round.settlementNote;
     in.noteAlone = m_round.noteAlone;
+    in.propTexts = std::exchange(m_propTexts, {});
+    in.propBonus = std::exchange(m_propBonus, {});
     const SettlementSheet sheet = buildSettlementSheet(in);
 
     m_round.pilesShown = false;

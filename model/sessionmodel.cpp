@@ -126,10 +126,11 @@ void SessionModel::onSeatInfo(const SeatInfo& info, Effects& fx) {
     m_state.players[s] = playerRecordFrom(info);
     if (m_state.players[s].ready)
         m_state.readyMarks[s] = true;
-    // The prop plug-in is not part of this table: a seat that refuses it, or a launch without the
-    // prop switch, only keeps it off for the session.
+    // A seat information that refuses the prop plug-in, or a launch without the prop switch, keeps
+    // it off for the session; otherwise the seat information loads it.
     if (info.pluginRefused || m_state.launch.propSwitch != 1)
         m_state.pluginOff = true;
+    fx.then(step::Plugin{step::Plugin::SeatDescribed, r});
     fx.then(step::SeatPanel{r});
     fx.then(step::ReadyMarks{});
 
@@ -195,6 +196,7 @@ void SessionModel::onTableState(const TableState& ts, Effects& fx) {
             fx.then(step::DisarmConnectionWatch{});
             m_state.roundRunning = false;
             m_state.ready = false;
+            fx.then(step::Plugin{step::Plugin::Removed});
             removal(fx);
             fx.append(leave());
         } else {
@@ -249,6 +251,7 @@ void SessionModel::clearSeat(int r, Effects& fx) {
     m_state.shownNames[s].clear();
     m_state.players[s] = PlayerRecord{};
     m_state.readyMarks[s] = false;
+    fx.then(step::Plugin{step::Plugin::SeatCleared, r});
     fx.then(step::SessionRecordSeatCleared{r});
     if (m_state.lastWealthMultiple != 0)
         m_state.wealthMultiples[s] = 0;
@@ -281,6 +284,7 @@ void SessionModel::onRemoval(const Removal& notice, Effects& fx) {
         fx.then(step::SessionRecordShown{});
     fx.then(step::Pause{2000});
     fx.then(step::Notice{notice.reason, false, false});
+    fx.then(step::Plugin{step::Plugin::Removed});
     fx.append(leave());
     removal(fx, notice.reason);
 }
@@ -338,6 +342,7 @@ void SessionModel::shuffle(step::Shuffle::Kind kind, Effects& fx) {
 
 Effects SessionModel::leave() {
     Effects fx;
+    fx.then(step::Plugin{step::Plugin::Leave});
     endReconnect(fx);
     fx.then(step::DisarmSessionTasks{});
     fx.then(step::StopKeepAlive{});
@@ -580,6 +585,7 @@ Effects SessionModel::reconnectAnswered(bool accepted) {
     Effects fx;
     endReconnect(fx);
     if (!accepted) {
+        fx.then(step::Plugin{step::Plugin::Leave});
         fx.then(step::MessageBox{"重连服务器失败，退出后请重新入座！"});
         fx.then(step::RestoreLobby{});
         fx.then(step::EndProcess{});
@@ -588,6 +594,7 @@ Effects SessionModel::reconnectAnswered(bool accepted) {
     m_state.loggedIn = true;
     m_state.reconnected = true;
     m_round.catchUp();
+    fx.then(step::Plugin{step::Plugin::Connected});
     fx.then(step::StatusLine{1, ""});
     fx.then(step::StatusLine{0, "正在重连服务器，请等待...！"});
     return fx;

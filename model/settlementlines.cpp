@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace vexal {
@@ -31,8 +32,24 @@ std::vector<size_t> characterStarts(const std::string& s) {
     return starts;
 }
 
-// A prop piece: its last eight characters are a colour; what comes before them is a line.
-void propLines(const std::string& text, Lines& column, int& added) {
+// The colour a prop piece ends in: eight decimal digits of 0xRRGGBB; none when they are not.
+std::optional<uint32_t> propColour(const std::string& digits) {
+    if (digits.size() != 8)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (value > 0xFFFFFF)
+        return std::nullopt;
+    return value;
+}
+
+// A prop piece: its last eight characters are a colour; what comes before them is a line, in that
+// colour when it is one.
+void propLines(const std::string& text, Lines& column, int& added, std::vector<std::pair<size_t, uint32_t>>& colours) {
     if (text.empty())
         return;
     size_t from = 0;
@@ -43,7 +60,9 @@ void propLines(const std::string& text, Lines& column, int& added) {
         const std::string piece = text.substr(from, bar - from);
         const std::vector<size_t> starts = characterStarts(piece);
         if (starts.size() > 7) {
-            const size_t cut = starts.size() >= 8 ? starts[starts.size() - 8] : 0;
+            const size_t cut = starts[starts.size() - 8];
+            if (const std::optional<uint32_t> colour = propColour(piece.substr(cut)))
+                colours.emplace_back(column.size(), *colour);
             column.push_back(piece.substr(0, cut));
             ++added;
         }
@@ -145,7 +164,7 @@ SettlementSheet buildSettlementSheet(const SettlementInput& in) {
             L[r].push_back("第" + std::to_string(recs[r].place) + "名");
             L[r].push_back(std::string());
         }
-        propLines(in.propTexts[r], L[r], propAdded[r]);
+        propLines(in.propTexts[r], L[r], propAdded[r], out.lineColours[r]);
         mostPropLines = std::max(mostPropLines, propAdded[r]);
     }
     // Columns stay side by side: pad each to the most prop lines of any column.
@@ -242,7 +261,8 @@ SettlementSheet buildSettlementSheet(const SettlementInput& in) {
         auto& box = L[r + 4];
         double f = static_cast<double>(rec.finalAmount);
         if (rec.finalGain) {
-            f += static_cast<double>(in.propBonus[r]);
+            if (std::isfinite(in.propBonus[r]) && in.propBonus[r] > 0)
+                f += in.propBonus[r];
             const std::string amount = amountText(f);
             L[r].push_back(noteLine);
             L[r].push_back("总分: " + amount + "金币");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/messages/settlement.h"
@@ -21,8 +22,10 @@ struct SettlementInput {
     std::array<uint8_t, 4> seatBits{};          // each relative seat's own bit
     std::array<std::vector<PlayType>, 4> bombs{};
     std::array<std::string, 4> initialCoins{};
-    std::array<std::string, 4> propTexts{};     // the prop plug-in's "|"-cut lines, empty without it
-    std::array<int64_t, 4> propBonus{};
+    // The prop plug-in's lines, cut at "|", each piece ending in its colour as 8 decimal digits of
+    // 0xRRGGBB; empty without the plug-in.
+    std::array<std::string, 4> propTexts{};
+    std::array<double, 4> propBonus{};  // a chest prize in coins, added to a gain
     bool wealthOn = false;
     std::string wealthText = "1";
     std::string note;
@@ -33,6 +36,8 @@ struct SettlementSheet {
     // Lists 0..3 the detail columns, 4..7 the result boxes.
     std::array<std::vector<std::string>, 8> lists{};
     std::array<uint32_t, 4> colours{};  // 0xRRGGBB of columns 0..3
+    // Lines of columns 0..3 in a colour of their own (the prop lines): line index, 0xRRGGBB.
+    std::array<std::vector<std::pair<size_t, uint32_t>>, 4> lineColours{};
     std::array<bool, 4> red{};          // name label and result box in red
     std::array<bool, 4> win{};
     // Signed change of each seat's coins and running sum, and its line in the session record.

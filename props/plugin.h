@@ -63,7 +63,8 @@ struct ChestResult {
 };
 
 struct ScoreInfo {
-    std::array<std::string, 4> propTexts;  // score-sheet lines cut at "|", each ending in 8 digits of colour
+    // Score-sheet lines cut at "|", each ending in its colour: 8 decimal digits of 0xRRGGBB.
+    std::array<std::string, 4> propTexts;
     std::array<double, 4> propBonus{};     // the chest prize in coins, 0 when none
     std::array<ChestResult, 4> results;
 };

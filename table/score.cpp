@@ -131,6 +131,12 @@ void Score::setListColour(int list, uint32_t rgb) {
     l->setStyleSheet(QStringLiteral("QListWidget{color:%1;background:#fffaf0;}").arg(c.name()));
 }
 
+void Score::setLineColour(int list, int line, uint32_t rgb) {
+    QListWidget* l = State[static_cast<size_t>(list)];
+    if (line >= 0 && line < l->count())
+        l->item(line)->setForeground(QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+}
+
 QStringList Score::lines(int list) const {
     QStringList out;
     const QListWidget* l = State[static_cast<size_t>(list)];

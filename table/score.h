@@ -24,6 +24,8 @@ public:
     void clearLists();
     void setLines(int list, const std::vector<std::string>& lines);
     void setListColour(int list, uint32_t rgb);
+    // One line of a list in a colour of its own, whatever the list's colour.
+    void setLineColour(int list, int line, uint32_t rgb);
     uint32_t listColour(int list) const { return m_colours[static_cast<size_t>(list)]; }
     QStringList lines(int list) const;
     // Sizes every list to show all its lines whole, without scroll bars, the columns side by side;

@@ -34,6 +34,8 @@ void RoundView::showScoreSheet(const SettlementSheet& sheet) {
         const size_t rs = static_cast<size_t>(r);
         score->setListColour(r, sheet.colours[rs]);
         score->setListColour(r + 4, sheet.colours[rs]);
+        for (const auto& [line, colour] : sheet.lineColours[rs])
+            score->setLineColour(r, static_cast<int>(line), colour);
         score->ID[rs]->setStyleSheet(sheet.red[rs] ? QStringLiteral("color: rgb(255, 0, 0);")
                                                    : QStringLiteral("color: rgb(0, 0, 0);"));
         // The session record: each round's result line and the running sum of coins won.

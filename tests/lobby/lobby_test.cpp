@@ -84,6 +84,10 @@ TEST(LobbyOptions, ReadsSettingsAndWhatTheLobbyDoesByItself) {
     s.store = QStringLiteral("vexal.db");
     EXPECT_FALSE(buildLaunchString(s).contains(QStringLiteral("accounts")));
     EXPECT_FALSE(buildLaunchString(s).contains(QStringLiteral("vexal.db")));
+    // The prop switch (field 14) allows the plug-in unless the player turns it off.
+    EXPECT_EQ(buildLaunchString(s).split(QLatin1Char('$')).value(13), QStringLiteral("1"));
+    s.propSwitch = 0;
+    EXPECT_EQ(buildLaunchString(s).split(QLatin1Char('$')).value(13), QStringLiteral("0"));
 }
 
 // Drives a table link through a story: "start"/"end" of the table process, "restore" from the

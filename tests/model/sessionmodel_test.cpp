@@ -413,5 +413,32 @@ TEST(SessionModel, AnOwnDealKeepsTheExitQuestionAndEndsTheReadyLines) {
     EXPECT_EQ(stepsOf<step::ExitWarning>(spectator.model.ownDealStarted()).at(0).text, "");
 }
 
+// What the prop plug-in's side hears of the session, in the order the session goes.
+TEST(SessionModel, ThePluginsSideHearsOfSeatsLeavingAndTheConnection) {
+    using Kind = step::Plugin::Kind;
+    auto heard = [](const Effects& fx) {
+        std::vector<std::pair<Kind, int>> out;
+        for (const step::Plugin& p : stepsOf<step::Plugin>(fx))
+            out.emplace_back(p.kind, p.seat);
+        return out;
+    };
+    using Heard = std::vector<std::pair<Kind, int>>;
+    Session t;
+    EXPECT_EQ(heard(t.receive(seat("me", 0, 1000))), (Heard{{Kind::SeatDescribed, 0}}));
+    EXPECT_EQ(heard(t.receive(seat("p2", 2, 1000))), (Heard{{Kind::SeatDescribed, 2}}));
+    EXPECT_EQ(heard(t.receive(PlayerLeft{4, "p2"})), (Heard{{Kind::SeatCleared, 2}}));
+    EXPECT_EQ(heard(t.model.reconnectAnswered(true)), (Heard{{Kind::Connected, 0}}));
+    // A refused reconnect leaves before its message box.
+    const Effects refused = t.model.reconnectAnswered(false);
+    EXPECT_EQ(heard(refused), (Heard{{Kind::Leave, 0}}));
+    EXPECT_LT(positionOf<step::Plugin>(refused), positionOf<step::MessageBox>(refused));
+    EXPECT_EQ(heard(t.model.exitConfirmed()).front(), std::make_pair(Kind::Leave, 0));
+    // A removal is heard as one before the leave it brings, so a held round end can finish first.
+    const Heard removal = heard(t.receive(Removal{1, "服务器关闭"}));
+    ASSERT_GE(removal.size(), 2u);
+    EXPECT_EQ(removal[0].first, Kind::Removed);
+    EXPECT_EQ(removal[1].first, Kind::Leave);
+}
+
 }  // namespace
 }  // namespace vexal

@@ -217,6 +217,43 @@ TEST(SettlementSheet, BombRowsAndPropLinesKeepColumnsSideBySide) {
     EXPECT_NE(indexOf(sheet.lists[1], "宝箱奖励"), -1);
 }
 
+// A chest prize is a floating-point amount: it joins a gain to the coin, and only a gain.
+TEST(SettlementSheet, APropBonusJoinsAGainAsItIs) {
+    SettlementInput in = ordinaryRound();
+    in.records[0].finalGain = true;
+    in.records[0].finalAmount = 200;
+    in.records[1].finalGain = false;
+    in.records[1].finalAmount = 200;
+    in.propBonus = {12.5, 40, 0, 0};
+    const SettlementSheet sheet = buildSettlementSheet(in);
+    EXPECT_EQ(sheet.lists[0].back(), "总分: 212.5金币");
+    EXPECT_EQ(sheet.lists[4].back(), "最终分: 212.5金币");
+    EXPECT_EQ(sheet.coinChange[0], 212);
+    EXPECT_EQ(sheet.lists[1].back(), "总分: -200金币");
+    EXPECT_EQ(sheet.coinChange[1], -200);
+}
+
+// Each prop line keeps the colour its text ends in; a piece without a colour it could be shows in
+// the column's colour.
+TEST(SettlementSheet, PropLinesKeepTheirOwnColours) {
+    SettlementInput in = ordinaryRound();
+    in.propTexts[2] = "宝箱奖励 +300金币00065280|鲜花×216711680|坏色99999999|短0000255";
+    const SettlementSheet sheet = buildSettlementSheet(in);
+    const int chest = indexOf(sheet.lists[2], "宝箱奖励 +300金币");
+    const int flower = indexOf(sheet.lists[2], "鲜花×2");
+    const int bad = indexOf(sheet.lists[2], "坏色");
+    ASSERT_GE(chest, 0);
+    ASSERT_GE(flower, 0);
+    ASSERT_GE(bad, 0);
+    using Entry = std::pair<size_t, uint32_t>;
+    EXPECT_EQ(sheet.lineColours[2], (std::vector<Entry>{{static_cast<size_t>(chest), 0x00FF00},
+                                                        {static_cast<size_t>(flower), 0xFF0000}}));
+    // "短0000255" is all colour place, holding no colour: an empty line in the column's colour.
+    EXPECT_EQ(sheet.lists[2][static_cast<size_t>(bad) + 1], "");
+    for (size_t r : {0u, 1u, 3u})
+        EXPECT_TRUE(sheet.lineColours[r].empty()) << r;
+}
+
 TEST(SettlementSheet, AmountTextIsPlainDecimal) {
     EXPECT_EQ(amountText(0), "0");
     EXPECT_EQ(amountText(1234567890123.0), "1234567890123");

@@ -1,0 +1,1 @@
+vexal_add_test(plugin_model_tests SOURCES pluginmodel_test.cpp LIBS vexal_core)
