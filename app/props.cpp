@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include "app/chests.h"
 #include "app/mainloop.h"
 #include "core/overloaded.h"
 #include "net/rings.h"
@@ -47,13 +48,25 @@ props::SeatInfo seatInfoOf(const PropSeat& s) {
 }
 }  // namespace
 
-TableProps::TableProps(MainLoop& loop, MainForm& form, SessionState& state, std::string programDir)
+TableProps::TableProps(MainLoop& loop, MainForm& form, SessionState& state, std::string programDir,
+                       std::function<double()> random)
     : QObject(&loop),
       m_loop(loop),
       m_form(form),
       m_state(state),
       m_programDir(std::move(programDir)),
-      m_model(state) {
+      m_model(state),
+      m_chests(std::make_unique<ChestTable>(form, std::move(random))) {
+    m_chests->onSettle = [this] { carryOut(m_model.chestRoundOver()); };
+    m_chests->onShowGif = [this](bool on) { carryOut(m_model.chestAnimation(on)); };
+    m_chests->onChatLine = [this](const std::string& line) { carryOut(plugin::ChatLine{line}); };
+    m_chests->onStrip = [this](const std::string& line) { m_form.pushSysmsg(q(line)); };
+    m_chests->onCountdown = [this](bool running) {
+        if (running)
+            m_loop.scheduler().arm(Task::ChestCountdown, 0);
+        else
+            m_loop.scheduler().disarm(Task::ChestCountdown);
+    };
     m_bank = new BankButton(form);
     m_bank->onClicked = [this] { carryOut(m_model.bankButton()); };
     connect(&form, &MainForm::buttonClicked, this, [this](int i) { carryOut(m_model.tableButton(i)); });
@@ -125,7 +138,9 @@ void TableProps::task() {
     carryOut(m_model.roundEndStep());
 }
 
-void TableProps::chestCountdownTick() {}
+void TableProps::chestCountdownTick() {
+    m_chests->countdownTick();
+}
 
 void TableProps::connection(bool up) {
     carryOut(m_model.connection(up));
@@ -179,10 +194,14 @@ void TableProps::load(const plugin::Load& l) {
         start.scaleCode = m_form.scaleY() == 1.0 ? 1 : 2;
         start.pluginNumber = l.pluginNumber;
         started = m_host.Initdll(start);
-        if (started)
-            chests = m_host.GetBaoInfo().has_value();
-        else
+        if (started) {
+            const std::optional<props::ChestLayout> layout = m_host.GetBaoInfo();
+            chests = layout.has_value();
+            if (chests)
+                m_chests->setLayout(*layout);
+        } else {
             m_host.unload();
+        }
     }
     trace("plugin",
           started ? QStringLiteral("started, chests %1").arg(chests) : QStringLiteral("not started"));
@@ -239,7 +258,8 @@ void TableProps::carryOut(const PluginStep& step) {
                 if (m_loop.chatView())
                     m_loop.chatView()->drawReceived(received);
             },
-            [&](const plugin::Notice&) {},
+            [&](const plugin::Notice& n) { m_chests->showNotice(n.text, n.listA, n.listB); },
+            [&](const plugin::ShowGif& g) { m_host.ShowGif(g.animation, g.on); },
             [&](const plugin::Send& s) {
                 CommandFrame frame = s.frame;
                 SendFrame(m_loop.transport(), frame);
@@ -258,9 +278,12 @@ void TableProps::carryOut(const PluginStep& step) {
             [&](const plugin::PortraitHover& p) { m_form.ShowPlayerInfo(p.seat); },
             [&](const plugin::PropScore& p) { m_loop.round().setPropScore(p.texts, p.bonus); },
             [&](const plugin::Settle& s) { settle(s.record); },
-            [&](const plugin::ChestRound&) { carryOut(m_model.chestRoundOver()); },
-            [&](const plugin::ChestsCleared&) {},
-            [&](const plugin::ChestsUnloaded&) {},
+            [&](const plugin::ChestRound& c) { m_chests->start(m_lastScore, static_cast<int>(c.state)); },
+            [&](const plugin::ChestsCleared&) { m_chests->newRound(); },
+            [&](const plugin::ChestsUnloaded&) {
+                m_chests->unload();
+                m_loop.scheduler().disarm(Task::ChestCountdown);
+            },
             [&](const plugin::BankButton& b) { m_bank->show(b.shown); },
         },
         step);

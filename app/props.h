@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,18 +16,22 @@
 namespace vexal {
 
 class BankButton;
+class ChestTable;
 class MainForm;
 class MainLoop;
 
 class TableProps : public QObject {
 public:
-    // `programDir`: the client's folder, where the plug-in is looked for.
-    TableProps(MainLoop& loop, MainForm& form, SessionState& state, std::string programDir);
+    // `programDir`: the client's folder, where the plug-in is looked for; `random` picks the chests
+    // left to chance (the table's own generator when unset).
+    TableProps(MainLoop& loop, MainForm& form, SessionState& state, std::string programDir,
+               std::function<double()> random = {});
     ~TableProps() override;
 
     PluginModel& model() { return m_model; }
     props::PluginHost& host() { return m_host; }
     BankButton& bankButton() { return *m_bank; }
+    ChestTable& chests() { return *m_chests; }
 
     // The main loop's hooks.
     bool loaded() const { return m_model.loaded(); }
@@ -63,6 +68,7 @@ private:
     props::PluginHost m_host;
     PluginModel m_model;
     BankButton* m_bank = nullptr;
+    std::unique_ptr<ChestTable> m_chests;
     props::ScoreInfo m_lastScore;
 };
 

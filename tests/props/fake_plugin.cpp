@@ -16,7 +16,18 @@ public:
     }
     bool GetBaoInfo(props::ChestLayout& layout) override {
         note("GetBaoInfo");
-        layout.chestPositions.assign(30, 100);
+        // Three rows of five chests over the table's middle; a reveal as short as it can be.
+        for (int i = 0; i < 15; ++i)
+            layout.chestPositions.push_back(300 + 90 * (i % 5));
+        for (int i = 0; i < 15; ++i)
+            layout.chestPositions.push_back(200 + 90 * (i / 5));
+        layout.revealCentre = {512, 330};
+        layout.seatDestinations = {480, 120, 480, 840, 560, 300, 90, 300};
+        layout.labelAnchor = {512, 110};
+        layout.tickMillis = 1;
+        layout.steps = 2;
+        layout.closedChest = {std::string(), 64, 56};
+        layout.openedChest = {std::string(), 80, 70};
         return control.chestsAnswer;
     }
     void Rec_MSG(const props::Frame& frame) override {

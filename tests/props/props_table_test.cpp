@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "app/props.h"
+
+#include "app/chests.h"
 #include "model/pluginmodel.h"
 #include "net/messages/chat.h"
 #include "table/bankbutton.h"
@@ -45,7 +47,9 @@ protected:
         state.launch.account = "me";
         state.launch.password = "secret";
         state.launch.propNumber = 3;
-        props = installProps(*loop, form, state, folder->dir);
+        // Chests left to chance take the first of the group.
+        props = new TableProps(*loop, form, state, folder->dir, [] { return 0.0; });
+        loop->setProps(props);
     }
     std::vector<std::string> calls() const {
         return folder->control ? folder->control->calls : std::vector<std::string>{};
@@ -79,23 +83,27 @@ TEST_F(PropsTableTest, TheSeatInformationLoadsThePluginAndHandsItTheSeats) {
     EXPECT_TRUE(props->bankButton().button()->isVisibleTo(&form));
 }
 
-TEST_F(PropsTableTest, NothingLoadsWhenTheLaunchOrTheServerSaysNo) {
-    for (bool byLaunch : {true, false}) {
-        SCOPED_TRACE(byLaunch ? "launch" : "server");
-        if (byLaunch)
-            state.launch.propSwitch = 0;
-        dispatch(encode(LoginAnswer{4, 20, 1, ""}));
-        SeatInfo s = seat("me", 2, 5000);
-        s.addresseeBit = 4;
-        s.pluginRefused = !byLaunch;
-        dispatch(encode(s));
-        EXPECT_EQ(props->model().state(), PluginState::Off);
-        EXPECT_FALSE(folder->called("Initdll"));
-        EXPECT_FALSE(props->bankButton().button()->isVisibleTo(&form));
-        state.launch.propSwitch = 1;
-        state.pluginOff = false;
-        props->model() = PluginModel(state);
-    }
+TEST_F(PropsTableTest, NothingLoadsWhenTheLaunchSaysNo) {
+    state.launch.propSwitch = 0;
+    seatFour();
+    EXPECT_EQ(props->model().state(), PluginState::Off);
+    EXPECT_FALSE(folder->called("Initdll"));
+    EXPECT_FALSE(props->bankButton().button()->isVisibleTo(&form));
+}
+
+TEST_F(PropsTableTest, NothingLoadsWhenTheServerSaysNo) {
+    dispatch(encode(LoginAnswer{4, 20, 1, ""}));
+    SeatInfo s = seat("me", 2, 5000);
+    s.addresseeBit = 4;
+    s.pluginRefused = true;
+    dispatch(encode(s));
+    EXPECT_EQ(props->model().state(), PluginState::Off);
+    EXPECT_FALSE(folder->called("Initdll"));
+    // Off for the session: a later seat information that allows it loads nothing either.
+    SeatInfo next = seat("next", 3, 5000);
+    next.addresseeBit = 4;
+    dispatch(encode(next));
+    EXPECT_FALSE(folder->called("Initdll"));
 }
 
 TEST_F(PropsTableTest, PluginFramesReachThePluginUnchangedAndNeverTheChat) {
@@ -258,6 +266,35 @@ TEST_F(PropsTableTest, ARemovalDuringAHeldRoundEndExitsOnceTheRoundIsSettled) {
     pass();
     EXPECT_EQ(state.roundCounter, 1);
     EXPECT_TRUE(folder->called("InitExit 0"));
+}
+
+// With chests: the round-end step starts the chest round, and the round settles when it is over.
+TEST_F(PropsTableTest, AChestRoundRunsBetweenTheResultsAndTheSettlement) {
+    folder->control->chestsAnswer = true;
+    seatFour();
+    ASSERT_EQ(props->model().state(), PluginState::WithChests);
+    props::ScoreInfo& score = folder->control->score;
+    score.results[0].name = "昵称me";
+    score.propBonus[1] = 500;
+    score.propTexts[1] = "宝箱奖励 +500金币00255000";
+    CommandFrame results{};
+    results[kCommandByte] = commandByte(Command::PluginScoreReady);
+    dispatch(results);
+    settleRound();
+    pass();
+    EXPECT_TRUE(folder->called("GetScoreInfo"));
+    EXPECT_EQ(state.roundCounter, 0);
+    EXPECT_TRUE(loop->scheduler().armed(Task::ChestCountdown));
+    // Nobody clicks: the countdown picks a chest, the reveal plays, and the round is settled.
+    for (int second = 0; second < 6 && state.roundCounter == 0; ++second)
+        loop->chestCountdownTick();
+    // The reveal's timer and the flights' short pauses run on the window's own clock.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.roundCounter == 1; }, 20000));
+    EXPECT_TRUE(folder->called("ShowGif 1 1"));
+    EXPECT_TRUE(folder->called("ShowGif 1 0"));
+    EXPECT_TRUE(folder->called("InitShowNext 0"));
+    // The prize joined the seat's gain on the sheet.
+    EXPECT_EQ(state.players[1].coins, 20000 + 100 + 500);
 }
 
 class NoPluginTableTest : public PropsTableTest {
