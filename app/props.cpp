@@ -117,6 +117,8 @@ bool TableProps::holds(const RoundMessage& message) {
         return false;
     bool held = false;
     carryOut(m_model.settlementRecord(*record, held));
+    if (held)
+        trace("plugin", QStringLiteral("settlement held"));
     return held;
 }
 
@@ -223,6 +225,7 @@ void TableProps::askScoreInfo() {
 
 // The held fourth frame goes the road every settlement frame goes, past the hold.
 void TableProps::settle(const SettlementRecord& record) {
+    trace("plugin", QStringLiteral("settlement released"));
     const RoundMessage message{record};
     m_loop.apply(m_loop.round().receive(message));
     if (m_loop.afterRoundMessage)
@@ -278,7 +281,10 @@ void TableProps::carryOut(const PluginStep& step) {
             [&](const plugin::PortraitHover& p) { m_form.ShowPlayerInfo(p.seat); },
             [&](const plugin::PropScore& p) { m_loop.round().setPropScore(p.texts, p.bonus); },
             [&](const plugin::Settle& s) { settle(s.record); },
-            [&](const plugin::ChestRound& c) { m_chests->start(m_lastScore, static_cast<int>(c.state)); },
+            [&](const plugin::ChestRound& c) {
+                trace("plugin", QStringLiteral("chest round"));
+                m_chests->start(m_lastScore, static_cast<int>(c.state));
+            },
             [&](const plugin::ChestsCleared&) { m_chests->newRound(); },
             [&](const plugin::ChestsUnloaded&) {
                 m_chests->unload();

@@ -40,6 +40,9 @@ void BankButton::place() {
 }
 
 void BankButton::show(bool shown) {
+    // The table may have been sized for its screen while hidden, when no resize reaches it.
+    if (shown)
+        place();
     m_button->setVisible(shown);
     if (shown)
         m_button->raise();

@@ -297,6 +297,24 @@ TEST_F(PropsTableTest, AChestRoundRunsBetweenTheResultsAndTheSettlement) {
     EXPECT_EQ(state.players[1].coins, 20000 + 100 + 500);
 }
 
+// The bank button lies on the lower panel beside the table buttons, wholly on the table and over
+// none of its controls, at the table's own size and scaled for a small screen.
+TEST_F(PropsTableTest, TheBankButtonCoversNothingAtEitherSize) {
+    for (const QSize screen : {QSize(1280, 1024), QSize(800, 600)}) {
+        form.sizeForScreen(screen);
+        seatFour();
+        const QRect bank = props->bankButton().button()->geometry();
+        SCOPED_TRACE(screen.width());
+        EXPECT_TRUE(form.Pic1->rect().contains(bank));
+        std::vector<QWidget*> controls{form.Chat, form.Sysmsg[0], form.Sysmsg[1], form.Imgwealth, form.lbwealth};
+        for (QWidget* b : form.AnNiu)
+            controls.push_back(b);
+        for (QWidget* w : controls)
+            EXPECT_FALSE(w->geometry().intersects(bank)) << w->objectName().toStdString();
+        props->tableClosing();
+    }
+}
+
 class NoPluginTableTest : public PropsTableTest {
 protected:
     void SetUp() override {
