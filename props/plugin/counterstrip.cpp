@@ -29,8 +29,8 @@ CounterStrip::CounterStrip(QWidget* tableWindow)
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet(QString::fromLatin1(kStyle));
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 3, 6, 3);
-    grid->setHorizontalSpacing(2);
+    grid->setContentsMargins(5, 2, 5, 2);
+    grid->setHorizontalSpacing(1);
     grid->setVerticalSpacing(0);
     auto* title = new QLabel(QStringLiteral("记牌器"));
     title->setObjectName("title");
@@ -44,7 +44,7 @@ CounterStrip::CounterStrip(QWidget* tableWindow)
         auto* count = new QLabel(QStringLiteral("-"));
         count->setObjectName(QStringLiteral("unseen%1").arg(i));
         count->setAlignment(Qt::AlignCenter);
-        count->setMinimumWidth(17);
+        count->setMinimumWidth(16);
         grid->addWidget(rank, 0, i + 1);
         grid->addWidget(count, 1, i + 1);
         m_counts[static_cast<size_t>(i)] = count;

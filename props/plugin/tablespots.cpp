@@ -50,7 +50,7 @@ ChestLayout chestLayout() {
 
 QRect TableSpots::portrait(int relativeSeat) { return QRect(kPortrait[relativeSeat & 3], QSize(64, 64)); }
 
-QRect TableSpots::counterStrip() { return QRect(664, 66, 350, 50); }
+QRect TableSpots::counterStrip() { return QRect(14, 92, 316, 48); }
 
 QPoint TableSpots::propWindowCentre() { return QPoint(kTableWide / 2, 290); }
 

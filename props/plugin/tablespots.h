@@ -33,8 +33,9 @@ public:
 
     // The portrait of each relative seat, in units.
     static QRect portrait(int relativeSeat);
-    // The card counter's strip: over the top right of the table, clear of the right seat's panel,
-    // the own hand and the buttons.
+    // The card counter's strip: over the top left of the table, between the room's name and the
+    // left seat's portrait, clear of the top seat's markers, the calling box, the own hand and the
+    // buttons.
     static QRect counterStrip();
     static QPoint propWindowCentre();
 

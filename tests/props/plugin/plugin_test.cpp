@@ -408,14 +408,17 @@ TEST_F(PropPluginTest, CardCounterShowsEachRanksUnseenCardsUntilTheRoundEnds) {
                   QString::number(counts[i]))
             << "rank " << i;
 
-    // Over the table, clear of the own hand and its buttons and of the command buttons.
+    // Over the table, clear of what the table shows there: the own hand and its buttons, the
+    // command buttons, the calling box in the top right corner, the portraits with their names.
     const QRect table(m_table.mapToGlobal(QPoint()), m_table.size());
     const QRect onScreen = strip->frameGeometry();
     EXPECT_TRUE(table.contains(onScreen)) << onScreen.x() << "," << onScreen.y();
-    const QRect hand(m_table.mapToGlobal(QPoint(190, 500)), QSize(680, 190));
-    const QRect buttons(m_table.mapToGlobal(QPoint(570, 695)), QSize(360, 70));
-    EXPECT_FALSE(onScreen.intersects(hand));
-    EXPECT_FALSE(onScreen.intersects(buttons));
+    const std::vector<QRect> keepClear = {{190, 500, 680, 190}, {570, 695, 360, 70}, {930, 60, 94, 155},
+                                          {30, 446, 250, 64},   {40, 146, 250, 64},  {400, 24, 250, 64},
+                                          {680, 146, 250, 64}};
+    for (const QRect& r : keepClear)
+        EXPECT_FALSE(onScreen.intersects(r.translated(m_table.mapToGlobal(QPoint()))))
+            << r.x() << "," << r.y() << " against " << onScreen.x() << "," << onScreen.y() << " " << onScreen.width();
 
     // A count no two decks can have is not a count: the strip keeps what it showed.
     auto bad = b;
