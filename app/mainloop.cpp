@@ -316,7 +316,11 @@ void MainLoop::endProcess() {
 // Props and their chest are not on this table yet: their tasks have nothing to do.
 void MainLoop::propTask() {}
 void MainLoop::chestCountdownTick() {}
-void MainLoop::refreshOwnVideo() {}
+
+void MainLoop::refreshOwnVideo() {
+    if (videoRefresh)
+        videoRefresh();
+}
 
 // ---- the session's services
 
@@ -430,6 +434,10 @@ void MainLoop::carryOut(const SessionStep& s) {
                        m_chat.clearHistory();
                        if (m_chatView)
                            m_chatView->drawHistory();
+                   },
+                   [&](const step::Video& v) {
+                       if (videoStep)
+                           videoStep(v);
                    },
                    [&](const step::SoundSettingsClosed&) {
                        if (closeSoundSettings)

@@ -149,6 +149,13 @@ struct ConnectAgain {};
 struct ExitWarning { std::string text; };
 // The line is cleared if it still reads this text; a later line stays.
 struct StatusLineWithdrawn { int line = 0; std::string text; };
+// The video chat's part of the session: the round starts or ends, the own user information is
+// complete, a seat's player is gone (`player`: the name the seat had), the table is left.
+struct Video {
+    enum Kind { RoundStart, RoundEnd, OwnInformation, SeatRemoved, Leave } kind = RoundStart;
+    int seat = 0;
+    std::string player;
+};
 }  // namespace step
 
 using SessionStep =
@@ -164,7 +171,7 @@ using SessionStep =
                  step::RoundWindowsClosed, step::SoundSettingsClosed, step::ChatLineCleared, step::ChatHistoryCleared,
                  step::TableMinimised,
                  step::TableBroughtUp, step::ReconnectAttempt, step::LoginRestored, step::ConnectAgain,
-                 step::ExitWarning, step::StatusLineWithdrawn>;
+                 step::ExitWarning, step::StatusLineWithdrawn, step::Video>;
 
 // What the session's side does for the round: its timers, the lobby, the departure hold.
 struct SessionRequests {
