@@ -60,7 +60,7 @@ struct VideoTile {
 
 namespace videostep {
 // The peer transport.
-struct Configure { std::string host; int port = 0; int slots = 0; };
+struct Configure { std::string host; int port = 0; int slotCount = 0; };
 struct Login { std::string account; };
 struct Logout {};
 struct ConnectSlot { int slot = 0; std::string user; };
@@ -131,19 +131,19 @@ public:
     // The main timer's refresh of the own display, requested when the own video started.
     VideoEffects refreshOwnDisplay();
 
-    // The transport's and the capture's events; `slots` is what the transport says of its slots.
-    VideoEffects transportStateChanged(int state, const VideoSlots& slots);
+    // The transport's and the capture's events; `peers` is what the transport says of its slots.
+    VideoEffects transportStateChanged(int state, const VideoSlots& peers);
     VideoEffects slotStateChanged(int slot, int state);
-    VideoEffects frameCaptured(const VideoBytes& frame, const VideoSlots& slots);
-    VideoEffects dataReceived(int slot, const VideoBytes& data, const VideoSlots& slots);
+    VideoEffects frameCaptured(const VideoBytes& frame, const VideoSlots& peers);
+    VideoEffects dataReceived(int slot, const VideoBytes& data, const VideoSlots& peers);
 
     // The round's end (its first settlement record), a seat's player gone, leaving, closing.
-    VideoEffects roundEnded(const VideoSlots& slots);
-    VideoEffects seatRemoved(int seat, const std::string& player, const VideoSlots& slots);
+    VideoEffects roundEnded(const VideoSlots& peers);
+    VideoEffects seatRemoved(int seat, const std::string& player, const VideoSlots& peers);
     VideoEffects leaving();
     VideoEffects closing();
     // The settings switch turned video off: everything stops as on leaving, the seats stay.
-    VideoEffects switchedOff(const VideoSlots& slots);
+    VideoEffects switchedOff(const VideoSlots& peers);
 
     // The player's clicks: image `image` (`VideoCommand`) of seat `seat`'s strip, the re-open
     // picture, and the close of an enlarged window.

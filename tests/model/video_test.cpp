@@ -51,7 +51,7 @@ TEST(VideoModel, RoundStartLogsInAtTheGameHostThenOpensOnePeerPerSeatedPlayer) {
     const auto& configure = std::get<vs::Configure>(start.steps[0]);
     EXPECT_EQ(configure.host, "game.example");
     EXPECT_EQ(configure.port, 8888);
-    EXPECT_EQ(configure.slots, 3);
+    EXPECT_EQ(configure.slotCount, 3);
     EXPECT_EQ(std::get<vs::Login>(start.steps[1]).account, "me");
 
     struct Case {
