@@ -25,6 +25,8 @@ VideoEffects VideoModel::roundStarted() {
     m_sendCounts = {};
     fx.then(vs::Configure{m_session.launch.serverHost, kVideoServerPort, kVideoPeerSlots});
     fx.then(vs::Login{m_session.launch.account});
+    if (m_ownInformation && !m_ownRunning)
+        fx.append(ownInformationArrived());
     fx.append(refreshOwnDisplay());
     return fx;
 }
@@ -33,6 +35,7 @@ VideoEffects VideoModel::ownInformationArrived() {
     VideoEffects fx;
     if (!on())
         return fx;
+    m_ownInformation = true;
     VideoTile& own = m_tiles[0];
     own.strip = false;
     own.view = false;
@@ -239,6 +242,8 @@ VideoEffects VideoModel::roundEnded(const VideoSlots& slots) {
         stopOwn(fx);
         fx.then(vs::SeatShows{0, true});
     }
+    // A new peer is sent the last own frame first: not one from the round before.
+    m_frames[0].clear();
     fx.then(vs::Logout{});
     m_peersOpened = true;  // no peers before the next login
     m_loggedIn = false;

@@ -122,7 +122,9 @@ public:
 
     bool on() const { return m_session.videoEnabled; }
 
-    // The round starts: log in to the video server, then refresh the own display.
+    // The round starts: log in to the video server, then refresh the own display. The own video,
+    // stopped by the last round's end, starts again here once the own information has been seen:
+    // the server does not describe the own seat again between rounds.
     VideoEffects roundStarted();
     // The own seat's user information is complete: start the own video unless it runs.
     VideoEffects ownInformationArrived();
@@ -178,6 +180,7 @@ private:
     bool m_peersOpened = false;
     bool m_roundOpen = false;
     bool m_noDeviceSaid = false;
+    bool m_ownInformation = false;
 };
 
 }  // namespace vexal

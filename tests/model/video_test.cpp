@@ -263,8 +263,15 @@ TEST(VideoModel, RoundEndTearsEverythingDownOnceAndLeavingClosesTheSlotsBySeat) 
     // The round's other three records find it over.
     EXPECT_TRUE(t.model.roundEnded(slots).steps.empty());
 
-    // The next round shows the seats again from their first frame.
+    EXPECT_TRUE(t.model.lastFrame(0).empty());
+    // The next round starts the own video again and shows the seats again from their first frame.
+    const VideoEffects next = t.model.roundStarted();
+    ASSERT_EQ(stepsOf<vs::StartCapture>(next).size(), 1u);
+    EXPECT_TRUE(stepsOf<vs::StartCapture>(next)[0].reportBack);
+    t.model.captureStarted(false);
+    EXPECT_TRUE(t.model.ownRunning());
     const VideoSlots again = t.streaming(15);
+    EXPECT_TRUE(stepsOf<vs::StartCapture>(t.model.roundStarted()).empty());  // running already
     EXPECT_EQ(stepsOf<vs::PointsTakenMoved>(t.model.dataReceived(1, kFrame, again)).size(), 1u);
 
     const VideoEffects leave = t.model.leaving();
