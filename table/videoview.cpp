@@ -191,6 +191,9 @@ void VideoView::openWindow(int seat) {
             if (onEnlargedClosed)
                 onEnlargedClosed(seat);
         });
+        // It opens over the table's middle; the player may move it from there.
+        m_windows[s]->adjustSize();
+        m_windows[s]->move(m_form.mapToGlobal(m_form.rect().center()) - m_windows[s]->rect().center());
     }
     m_windows[s]->show();
     m_windows[s]->raise();
@@ -288,7 +291,8 @@ bool VideoView::eventFilter(QObject* watched, QEvent* event) {
                 setPicture(m_reopen[static_cast<size_t>(seat)], kVideoReopenPicture);
             else if (type == QEvent::MouseButtonRelease && onReopen)
                 onReopen(seat);
-            return false;
+            // Taken here, so the release comes back here and not to the table under it.
+            return type == QEvent::MouseButtonPress;
         }
     }
     for (int index = 0; index < 16; ++index) {
@@ -299,6 +303,8 @@ bool VideoView::eventFilter(QObject* watched, QEvent* event) {
             return type == QEvent::MouseMove;  // not on to the strip, which would put it back
         } else if (type == QEvent::Leave) {
             restoreCommands();
+        } else if (type == QEvent::MouseButtonPress) {
+            return true;  // the release then comes to this image, not to the table under it
         } else if (type == QEvent::MouseButtonRelease) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton && onCommand)
