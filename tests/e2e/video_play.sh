@@ -8,9 +8,11 @@ set -u
 bin=$(realpath "$1")
 work=$2
 limit=${3:-240}
+here=$(dirname "$(realpath "$0")")
 rm -rf "$work" && mkdir -p "$work"
 cd "$work" || exit 1
-. "$(dirname "$(realpath "$0")")/e2e_lib.sh"
+work=$(pwd)
+. "$here/e2e_lib.sh"
 
 video_port=$(e2e_free_port)
 e2e_start_server --video-port "$video_port"
