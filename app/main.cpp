@@ -9,6 +9,7 @@
 #include "platform/windowbus.h"
 #include "table/mainform.h"
 #include "table/sessionview.h"
+#include "app/video.h"
 #include "app/wiring.h"
 #include "table/round.h"
 #include "table/tablesound.h"
@@ -38,21 +39,28 @@ int main(int argc, char** argv) {
     vexal::Sound sound(programDir.toStdString());
     vexal::RoundView* round = vexal::installRound(loop, form, state, &sound);
     vexal::installDemo(loop, form, *round);
-    vexal::installTableSound(loop, form, state, sound);
+    vexal::TableSound* tableSound = vexal::installTableSound(loop, form, state, sound);
     vexal::installChat(loop, form, &sound, programDir.toStdString());
     vexal::installRules(loop, form, state);
     vexal::TableProps* props = vexal::installProps(loop, form, state, programDir.toStdString());
 
+    vexal::TableVideo* video = nullptr;
     form.onClose = [&] {
         loop.removeMessageHook();
         props->tableClosing();
         sound.StopEffect();
+        if (video)
+            video->close();
         vexal::closeTableWindows(form);
     };
 
-    vexal::StartupEnvironment env{args.join(QLatin1Char(' ')), programDir, nullptr, &sound};
+    const vexal::VideoSource videoSource = vexal::chosenVideoSource();
+    vexal::StartupEnvironment env{args.join(QLatin1Char(' ')), programDir, nullptr, &sound,
+                                  [videoSource] { return vexal::videoSourceThere(videoSource); }};
     if (!vexal::startUp(loop, form, state, instance, env))
         return 0;
+    // The own video's frames are made for the account and the table's size that start-up settled.
+    video = vexal::installVideo(loop, form, state, round, tableSound, videoSource, programDir);
 
     // VEXAL_SCREENSHOT=path grabs the table window after VEXAL_SCREENSHOT_DELAY seconds (6).
     const QString shot = qEnvironmentVariable("VEXAL_SCREENSHOT");

@@ -316,7 +316,11 @@ void MainLoop::endProcess() {
 
 void MainLoop::propTask() { if (m_props) m_props->task(); }
 void MainLoop::chestCountdownTick() { if (m_props) m_props->chestCountdownTick(); }
-void MainLoop::refreshOwnVideo() {}
+
+void MainLoop::refreshOwnVideo() {
+    if (videoRefresh)
+        videoRefresh();
+}
 
 // ---- the session's services
 
@@ -430,6 +434,10 @@ void MainLoop::carryOut(const SessionStep& s) {
                        m_chat.clearHistory();
                        if (m_chatView)
                            m_chatView->drawHistory();
+                   },
+                   [&](const step::Video& v) {
+                       if (videoStep)
+                           videoStep(v);
                    },
                    [&](const step::SoundSettingsClosed&) {
                        if (closeSoundSettings)

@@ -72,6 +72,9 @@ public:
     SessionView& sessionView() { return *m_sessionView; }
     // The sound settings window belongs to the sound side; the session closes it on leaving.
     std::function<void()> closeSoundSettings;
+    // The video chat's part of the session's steps and its own display's refresh, once installed.
+    std::function<void(const step::Video&)> videoStep;
+    std::function<void()> videoRefresh;
     // The player's intents from the views, and what any decision of the models asks for.
     void act(const RoundIntent& intent);
     void act(const SessionIntent& intent);

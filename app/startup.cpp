@@ -89,7 +89,7 @@ bool startUp(MainLoop& loop, MainForm& form, SessionState& state, SingleInstance
     loop.setLobbyTitle(q(state.launch.lobbyTitle));
     form.setLocationText(q(state.launch.shownLocation()), state.launch.locationNeedsSmallerFont());
 
-    const std::optional<bool> video = readVideoSetting(env.programDir.toStdString());
+    const std::optional<bool> video = readVideoSetting(env.programDir.toStdString(), env.videoSourceThere);
     if (!video)
         return fail(loop, "video setting");
     state.videoEnabled = *video;

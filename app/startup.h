@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 namespace vexal {
 
 class MainLoop;
@@ -17,6 +19,9 @@ struct StartupEnvironment {
     QString programDir;   // where "vidiosetting.ini" lives
     QSize* screen = nullptr;  // the screen to size for; the primary screen when null
     Sound* sound = nullptr;   // the table's sound; a table without one stays silent
+    // Whether the table has a video source (a camera, or the test pattern): without
+    // "vidiosetting.ini" video is on only then. Asked only when the file is missing.
+    std::function<bool()> videoSourceThere;
 };
 
 // Runs every start-up step in order. Returns false when start-up ended the process (with the

@@ -111,14 +111,18 @@ void VosSet::apply(int option) {
             if (m_hooks.swapTableBackground)
                 m_hooks.swapTableBackground();
             break;
+        case Video:
+            if (m_hooks.setVideoOn)
+                m_hooks.setVideoOn(!optionOn(Video));
+            break;
         default:
             break;
     }
 }
 
 void VosSet::toggleOption(int option) {
-    // The video picture only mirrors the video switch, which the video window owns.
-    if (option < 0 || option >= Video)
+    // Without a way to switch video the picture only mirrors the switch.
+    if (option < 0 || option >= kOptionCount || (option == Video && !m_hooks.setVideoOn))
         return;
     if (option == TableBackground && !m_hooks.fullSizeTable)
         return;

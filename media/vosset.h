@@ -12,11 +12,12 @@ namespace vexal {
 class Sound;
 
 // What the window switches besides sound. The table owns both: the background it swaps and the
-// video switch the window only shows.
+// video switch. Without `setVideoOn` the window only shows the video switch.
 struct VosSetHooks {
     bool fullSizeTable = true;  // the background option exists only on the full-size table
     std::function<void()> swapTableBackground;
     std::function<bool()> videoOn;
+    std::function<void(bool)> setVideoOn;
 };
 
 // Puts picture `number` into `image`; false leaves the image as it was.

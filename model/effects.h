@@ -154,6 +154,13 @@ struct Plugin {
     enum Kind { SeatDescribed, SeatCleared, Leave, Removed, Connected } kind = Leave;
     int seat = 0;
 };
+// The video chat's part of the session: the round starts or ends, the own user information is
+// complete, a seat's player is gone (`player`: the name the seat had), the table is left.
+struct Video {
+    enum Kind { RoundStart, RoundEnd, OwnInformation, SeatRemoved, Leave } kind = RoundStart;
+    int seat = 0;
+    std::string player;
+};
 }  // namespace step
 
 using SessionStep =
@@ -169,7 +176,8 @@ using SessionStep =
                  step::RoundWindowsClosed, step::SoundSettingsClosed, step::ChatLineCleared, step::ChatHistoryCleared,
                  step::TableMinimised,
                  step::TableBroughtUp, step::ReconnectAttempt, step::LoginRestored, step::ConnectAgain,
-                 step::ExitWarning, step::StatusLineWithdrawn, step::Plugin>;
+                 step::ExitWarning, step::StatusLineWithdrawn, step::Plugin,
+                 step::Video>;
 
 // What the session's side does for the round: its timers, the lobby, the departure hold.
 struct SessionRequests {

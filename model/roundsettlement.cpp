@@ -15,6 +15,9 @@ void RoundModel::onSettlementRecord(const SettlementRecord& rec, Effects& fx) {
     const int r = m_session.relativeOf(rec.seatBit);
     m_records[static_cast<size_t>(r)] = rec;
     m_coinUnit = rec.coinUnit;
+    // The round's video ends with its first record; the model lets the other three pass.
+    if (m_session.videoEnabled)
+        fx.then(step::Video{step::Video::RoundEnd, 0, {}});
     if (++m_recordCount < 4)
         return;
     m_recordCount = 0;

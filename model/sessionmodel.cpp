@@ -144,6 +144,8 @@ void SessionModel::onSeatInfo(const SeatInfo& info, Effects& fx) {
         getReadyForRound(fx);
         fx.then(step::StatusLine{0, std::string(kStartsSoonLine)});
     }
+    if (r == 0 && m_state.videoEnabled)
+        fx.then(step::Video{step::Video::OwnInformation, 0, {}});
 }
 
 void SessionModel::getReadyForRound(Effects& fx) {
@@ -240,6 +242,7 @@ void SessionModel::onPlayerLeft(const PlayerLeft& left, Effects& fx) {
 
 void SessionModel::clearSeat(int r, Effects& fx) {
     const size_t s = static_cast<size_t>(r);
+    const std::string player = m_state.shownNames[s];
     if (m_state.playersPresent > 0)
         --m_state.playersPresent;
     m_state.ready = false;
@@ -256,6 +259,8 @@ void SessionModel::clearSeat(int r, Effects& fx) {
     if (m_state.lastWealthMultiple != 0)
         m_state.wealthMultiples[s] = 0;
     fx.then(step::Wealth{});
+    if (m_state.videoEnabled)
+        fx.then(step::Video{step::Video::SeatRemoved, r, player});
 }
 
 void SessionModel::onReadyNotice(const ReadyNotice& notice, Effects& fx) {
@@ -344,6 +349,8 @@ Effects SessionModel::leave() {
     Effects fx;
     fx.then(step::Plugin{step::Plugin::Leave});
     endReconnect(fx);
+    if (m_state.videoEnabled)
+        fx.then(step::Video{step::Video::Leave, 0, {}});
     fx.then(step::DisarmSessionTasks{});
     fx.then(step::StopKeepAlive{});
     fx.then(step::WriteDirect{encode(ReadyOrLeave{m_state.own.seatBit, false})});
@@ -615,6 +622,8 @@ Effects SessionModel::ownDealStarted() {
         m_state.dealTimeNames[r] = m_state.shownNames[r];
     m_state.firstTableState = true;
     fx.then(step::StopKeepAlive{});
+    if (m_state.videoEnabled)
+        fx.then(step::Video{step::Video::RoundStart, 0, {}});
     fx.append(m_round.clearOwnHand());
     // A player deciding to leave keeps the question open; it now says what leaving costs.
     fx.then(step::ExitWarning{exitWarningText(true, m_state.launch.spectator, false)});

@@ -39,6 +39,7 @@ void RoundView::clearRound() {
         img_currDefen[static_cast<size_t>(r)]->hide();
         m_form.lbl_currDefen[static_cast<size_t>(r)]->hide();
     }
+    m_pointsTakenMoved = {};
     // Play, hint and pass in a row over the hand's right half, stopping above the top of a raised
     // card (568 - 120 / 5) so none slides under them; sort, review and restore stacked beside the
     // hand, clear of the countdown clock.
@@ -165,6 +166,19 @@ void RoundView::showMultiplier() {
     lbl_currBeishu->setText(text);
 }
 
+namespace {
+// Where a seat's points taken go while its video shows: the icon at 115 units, its number at 123.
+constexpr int kPointsTakenVideoTop = 115;
+constexpr int kPointsTakenVideoLabelDrop = 8;
+}  // namespace
+
+void RoundView::movePointsTaken(int r) {
+    if (r < 0 || r > 3)
+        return;
+    m_pointsTakenMoved[static_cast<size_t>(r)] = true;
+    drawLabels();
+}
+
 void RoundView::drawLabels() {
     const RoundState& st = m_model.state();
     if (!st.labelsShown)
@@ -172,8 +186,10 @@ void RoundView::drawLabels() {
     img_currBeishu->setGeometry(m_form.units(20, 530, 105, 30));
     img_benlunFenshu->setGeometry(m_form.units(20, 560, 105, 30));
     static const int kDefen[4][2] = {{20, 610}, {30, 380}, {336, 115}, {680, 115}};
-    for (int r = 0; r < 4; ++r)
-        img_currDefen[static_cast<size_t>(r)]->setGeometry(m_form.units(kDefen[r][0], kDefen[r][1], 105, 30));
+    for (int r = 0; r < 4; ++r) {
+        const int top = m_pointsTakenMoved[static_cast<size_t>(r)] ? kPointsTakenVideoTop : kDefen[r][1];
+        img_currDefen[static_cast<size_t>(r)]->setGeometry(m_form.units(kDefen[r][0], top, 105, 30));
+    }
     // The value sits in the badge's well (x 73..102, y 5..25 of the picture).
     const QRect icon = img_currBeishu->geometry();
     lbl_currBeishu->setGeometry(icon.left() + qRound(73 * sx()), icon.top() + qRound(5 * sy()), qRound(29 * sx()),
@@ -192,7 +208,9 @@ void RoundView::drawLabels() {
         QLabel* icon = img_currDefen[static_cast<size_t>(r)];
         QLabel* l = m_form.lbl_currDefen[static_cast<size_t>(r)];
         l->setText(QString::number(st.pointsTaken[static_cast<size_t>(r)]));
-        l->setGeometry(icon->x() + qRound(75 * sx()), icon->y() + qRound(6 * sy()), qRound(60 * sx()), qRound(20 * sy()));
+        const int labelDrop = m_pointsTakenMoved[static_cast<size_t>(r)] ? kPointsTakenVideoLabelDrop : 6;
+        l->setGeometry(icon->x() + qRound(75 * sx()), icon->y() + qRound(labelDrop * sy()), qRound(60 * sx()),
+                       qRound(20 * sy()));
         icon->show();
         icon->raise();
         l->show();

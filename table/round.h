@@ -88,6 +88,9 @@ public:
     void hideScoreSheet();
     void clearScoreSheet();
     void closeRoundWindows();
+    // A seat's video shows over its portrait: its points-taken display moves up to the row its
+    // command strip leaves free, for the rest of the round.
+    void movePointsTaken(int r);
     // The record of the round just settled, in "info.vx" beside the program.
     void writeRoundFile(int round);
     // Where "info.vx" lives; the program's folder unless a test moves it.
@@ -133,6 +136,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::array<bool, 4> m_pointsTakenMoved{};
     void buildWidgets();
     void intend(const RoundIntent& intent);
     QPixmap picture(int number);

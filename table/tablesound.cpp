@@ -28,6 +28,8 @@ VosSet* TableSound::settings() {
         hooks.fullSizeTable = m_form.largeTable();
         hooks.swapTableBackground = [this] { swapTableBackground(); };
         hooks.videoOn = [this] { return m_videoOn && m_videoOn(); };
+        if (setVideoOn)
+            hooks.setVideoOn = [this](bool on) { setVideoOn(on); };
         m_settings = new VosSet(m_sound, std::move(hooks), &m_form);
         m_settings->setObjectName(QStringLiteral("VosSet"));
         m_settings->hide();

@@ -16,9 +16,10 @@ class TableSound : public QObject {
     Q_OBJECT
 
 public:
-    // The table window owns this object and the settings window. `videoOn` reads the video switch
-    // the settings window only shows.
+    // The table window owns this object and the settings window. `videoOn` reads the video switch.
     TableSound(MainForm& form, Sound& sound, std::function<bool()> videoOn);
+    // Switches video on or off from the settings window; unset, the window only shows the switch.
+    std::function<void(bool)> setVideoOn;
 
     // Button 3: hide the settings window when it is shown; otherwise put it in the table's lower
     // right corner, clear of the buttons, and show it.

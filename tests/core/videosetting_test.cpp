@@ -29,10 +29,26 @@ struct VideoSettingTest : ::testing::Test {
     }
 };
 
-TEST_F(VideoSettingTest, MissingFileIsCreatedWithVideoOn) {
-    EXPECT_EQ(readVideoSetting(dir.string()), std::optional<bool>(true));
+TEST_F(VideoSettingTest, MissingFileIsOnAndCreatedOnlyWithAVideoSource) {
+    int asked = 0;
+    auto none = [&asked] { ++asked; return false; };
+    EXPECT_EQ(readVideoSetting(dir.string(), none), std::optional<bool>(false));
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_EQ(readVideoSetting(dir.string(), {}), std::optional<bool>(false));
+    EXPECT_FALSE(fs::exists(file()));
+
+    EXPECT_EQ(readVideoSetting(dir.string(), [] { return true; }), std::optional<bool>(true));
     EXPECT_EQ(read(), "[vidiosetting]\r\nvidiovalue=1\r\n");
-    EXPECT_EQ(readVideoSetting(dir.string()), std::optional<bool>(true));
+    // Once the file is there it decides, whatever the machine has.
+    EXPECT_EQ(readVideoSetting(dir.string(), none), std::optional<bool>(true));
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(VideoSettingTest, SettingsSwitchIsKeptForTheNextStart) {
+    for (bool on : {false, true, false}) {
+        writeVideoSetting(dir.string(), on);
+        EXPECT_EQ(readVideoSetting(dir.string(), [] { return true; }), std::optional<bool>(on));
+    }
 }
 
 TEST_F(VideoSettingTest, ExistingFileDecidesOrFailsTheStartUp) {
@@ -53,7 +69,7 @@ TEST_F(VideoSettingTest, ExistingFileDecidesOrFailsTheStartUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         write(c.content);
-        EXPECT_EQ(readVideoSetting(dir.string()), c.result);
+        EXPECT_EQ(readVideoSetting(dir.string(), [] { return true; }), c.result);
         EXPECT_EQ(read(), c.content);  // reading never rewrites an existing file
     }
 }

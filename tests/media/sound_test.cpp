@@ -302,8 +302,10 @@ struct Settings {
     bool fullSize = true;
     std::unique_ptr<VosSet> window;
 
-    explicit Settings(bool fullSizeTable = true) : fullSize(fullSizeTable) {
+    explicit Settings(bool fullSizeTable = true, bool videoSwitchable = false) : fullSize(fullSizeTable) {
         VosSetHooks hooks{fullSize, [this] { ++swaps; }, [this] { return video; }};
+        if (videoSwitchable)
+            hooks.setVideoOn = [this](bool on) { video = on; };
         window = std::make_unique<VosSet>(o.sound, hooks, nullptr, [](int number, QLabel* image) {
             image->setProperty("picture", number);
             return true;
@@ -390,6 +392,25 @@ TEST(VosSet, VideoPictureOnlyShowsTheVideoSwitch) {
     s.click(s.window->cancelButton());
     EXPECT_TRUE(s.video);
     EXPECT_EQ(s.window->checkPictureNumber(VosSet::Video), VosSet::kCheckOnPicture);
+}
+
+TEST(VosSet, TheVideoSwitchTurnsVideoOffAndCancelTurnsItBack) {
+    Settings s(true, true);
+    s.video = true;
+    s.window->hide();
+    s.window->show();
+    s.clickOption(VosSet::Video);
+    EXPECT_FALSE(s.video);
+    EXPECT_TRUE(s.window->marked(VosSet::Video));
+    EXPECT_EQ(s.window->checkPictureNumber(VosSet::Video), VosSet::kCheckOffPicture);
+    s.click(s.window->cancelButton());
+    EXPECT_TRUE(s.video);
+    EXPECT_EQ(s.window->checkPictureNumber(VosSet::Video), VosSet::kCheckOnPicture);
+
+    s.window->show();
+    s.clickOption(VosSet::Video);
+    s.click(s.window->okButton());
+    EXPECT_FALSE(s.video);
 }
 
 TEST(VosSet, SmallTableHasNoBackgroundOption) {

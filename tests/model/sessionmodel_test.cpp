@@ -442,3 +442,56 @@ TEST(SessionModel, ThePluginsSideHearsOfSeatsLeavingAndTheConnection) {
 
 }  // namespace
 }  // namespace vexal
+
+namespace vexal {
+namespace {
+
+// The video chat hears of the round's start, the own information, a departed seat (by the name it
+// had) and a leave, and only while the video switch is on.
+TEST(SessionModel, VideoStepsFollowTheSessionOnlyWithVideoOn) {
+    struct Case {
+        const char* what;
+        std::function<Effects(Session&)> run;
+        step::Video::Kind kind;
+        int seat;
+        std::string player;
+    };
+    const Case cases[] = {
+        {"own information", [](Session& t) { return t.receive(seat("me", 0, 1000)); }, step::Video::OwnInformation,
+         0, ""},
+        {"own deal", [](Session& t) { return t.model.ownDealStarted(); }, step::Video::RoundStart, 0, ""},
+        {"departure",
+         [](Session& t) {
+             PlayerLeft left;
+             left.account = "p2";
+             return t.receive(left);
+         },
+         step::Video::SeatRemoved, 2, "p2"},
+        {"leave", [](Session& t) { return t.model.leave(); }, step::Video::Leave, 0, ""},
+    };
+    for (const Case& c : cases) {
+        for (bool on : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (on ? " with video" : " without video"));
+            Session t;
+            t.state.videoEnabled = on;
+            t.seatFour();
+            const auto steps = stepsOf<step::Video>(c.run(t));
+            if (!on) {
+                EXPECT_TRUE(steps.empty());
+                continue;
+            }
+            ASSERT_EQ(steps.size(), 1u);
+            EXPECT_EQ(steps[0].kind, c.kind);
+            EXPECT_EQ(steps[0].seat, c.seat);
+            EXPECT_EQ(steps[0].player, c.player);
+        }
+    }
+    // Another seat's information is not the own one.
+    Session t;
+    t.state.videoEnabled = true;
+    t.receive(seat("me", 0, 1000));
+    EXPECT_TRUE(stepsOf<step::Video>(t.receive(seat("p1", 1, 1000))).empty());
+}
+
+}  // namespace
+}  // namespace vexal
