@@ -14,6 +14,7 @@ const char* const kUsage =
     "                    [--silence-seconds N] [--accounts FILE]\n"
     "                    [--store FILE.db|postgresql://...] [--relief-floor N]\n"
     "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS] [--no-props]\n"
+    "                    [--chest-odds N (a chest one time in N; 1: every time)]\n"
     "                    [--video-port N (0: no video relay)]\n";
 
 int defaultThreads() {
@@ -36,7 +37,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                                          "--log-level", "--stake", "--wealth", "--start-coins",
                                          "--reconnect-seconds", "--bot-delay-ms", "--silence-seconds",
                                          "--accounts", "--store", "--relief-floor", "--reliefs-per-day",
-                                         "--threads", "--selfplay", "--video-port"};
+                                         "--threads", "--selfplay", "--video-port", "--chest-odds"};
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -141,6 +142,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--video-port") {
             if (!inRange(0, 65535)) return std::nullopt;
             o.videoPort = static_cast<uint16_t>(v);
+        } else if (flag == "--chest-odds") {
+            if (!inRange(1, 1'000'000)) return std::nullopt;
+            o.hall.table.props.chestOneIn = static_cast<int>(v);
         } else if (flag == "--selfplay") {
             if (!inRange(1, 100'000'000)) return std::nullopt;
             o.selfPlayRounds = static_cast<int>(v);

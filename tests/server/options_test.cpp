@@ -38,6 +38,8 @@ TEST(ServerOptions, FlagsAndTheirRefusals) {
     EXPECT_EQ(defaults->hall.table.reliefFloor, 20'000);
     EXPECT_EQ(defaults->hall.table.reliefsPerDay, 3);
     EXPECT_TRUE(defaults->hall.table.props.on);
+    EXPECT_EQ(defaults->hall.table.props.chestOneIn, 3);
+    EXPECT_EQ(parseOptions({"--chest-odds", "1"}, error).value().hall.table.props.chestOneIn, 1);
     std::optional<Options> noProps = parseOptions({"--no-props", "--port", "1"}, error);
     ASSERT_TRUE(noProps) << error;
     EXPECT_FALSE(noProps->hall.table.props.on);
@@ -63,6 +65,7 @@ TEST(ServerOptions, FlagsAndTheirRefusals) {
         {{"--accounts", ""}, "needs a file name"},
         {{"--store", ""}, "needs an SQLite file or a postgresql:// URI"},
         {{"--reliefs-per-day", "-1"}, "must lie in"},
+        {{"--chest-odds", "0"}, "must lie in"},
         {{"--colour", "red"}, "unknown flag"},
     };
     for (const Refused& r : refused) {
