@@ -2,6 +2,7 @@
 #include "app/demo.h"
 #include "app/mainloop.h"
 #include "app/props.h"
+#include "app/propscript.h"
 #include "app/startup.h"
 #include "media/resources.h"
 #include "media/sound.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     vexal::installChat(loop, form, &sound, programDir.toStdString());
     vexal::installRules(loop, form, state);
     vexal::TableProps* props = vexal::installProps(loop, form, state, programDir.toStdString());
+    vexal::installPropScript(loop, form, *props);
 
     vexal::TableVideo* video = nullptr;
     form.onClose = [&] {

@@ -109,6 +109,8 @@ bool TableProps::eventFilter(QObject* watched, QEvent* event) {
 void TableProps::receive(const CommandFrame& frame) {
     m_host.Rec_MSG(frame);
     checkFailed();
+    if (afterFrame)
+        afterFrame();
 }
 
 bool TableProps::holds(const RoundMessage& message) {

@@ -32,6 +32,10 @@ public:
     props::PluginHost& host() { return m_host; }
     BankButton& bankButton() { return *m_bank; }
     ChestTable& chests() { return *m_chests; }
+    // The plug-in's last answer for the score sheet: the round's chest results by relative seat.
+    const props::ScoreInfo& lastScore() const { return m_lastScore; }
+    // Called after every frame the plug-in was handed, once it has drawn what the frame changed.
+    std::function<void()> afterFrame;
 
     // The main loop's hooks.
     bool loaded() const { return m_model.loaded(); }
