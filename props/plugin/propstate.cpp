@@ -309,7 +309,8 @@ bool PropState::scoreInfo(ScoreInfo& info) const {
         if (!m_chests->wins[s])
             continue;
         const int64_t prize = m_chests->prizes[s];
-        info.results[r].name = m_chestNames[r];
+        // The chest round's count-up puts the prize right after the name: "张三 获得 1200金币".
+        info.results[r].name = m_chestNames[r] + " 获得 ";
         info.propBonus[r] = static_cast<double>(prize);
         info.propTexts[r] = "宝箱奖励 +" + std::to_string(prize) + "金币" + kPrizeLineColour;
     }

@@ -108,8 +108,8 @@ for i, lines in logs.items():
     results = [l for l in lines if l.startswith("trace: prop-chest: result:")]
     shown = results[-1] if results else ""
     for seat, prize in prizes.items():
-        # The count-up's lines: the winner's name, the prize padded to the largest one's width.
-        if not re.search(rf"player{client_of[seat]} *{prize}金币", shown):
+        # The count-up's lines: the winner's name, then the prize padded to the largest one's width.
+        if not re.search(rf"player{client_of[seat]} 获得 *{prize}金币", shown):
             problems.append(f"client {i}: the chest round ended on {shown!r}, without seat {seat}'s {prize}")
 
 # ---- the bank, the shop and the restart, from player0's plug-in window

@@ -363,7 +363,7 @@ TEST_F(PropPluginTest, ChestResultsFillTheScoreSheetBySeat) {
 
     m_plugin->InitShowEnd();
     ASSERT_EQ(m_plugin->GetScoreInfo(info), 1);
-    const std::array<std::string, 4> names = {kNames[0], kNames[1], "", ""};
+    const std::array<std::string, 4> names = {kNames[0] + " 获得 ", kNames[1] + " 获得 ", "", ""};
     const std::array<double, 4> bonus = {500, 1200, 0, 0};
     const std::array<std::string, 4> texts = {"宝箱奖励 +500金币11534512", "宝箱奖励 +1200金币11534512", "",
                                               ""};
