@@ -14,6 +14,7 @@
 #include "app/wiring.h"
 #include "table/round.h"
 #include "table/tablesound.h"
+#include "table/videoview.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -63,6 +64,11 @@ int main(int argc, char** argv) {
         return 0;
     // The own video's frames are made for the account and the table's size that start-up settled.
     video = vexal::installVideo(loop, form, state, round, tableSound, videoSource, programDir);
+    // The plug-in hears when a seat's video takes the portrait's place, and the pointer over another
+    // seat's video asks for its view as over that seat's portrait.
+    video->seatShows = [props](int seat, bool portrait) { props->seatVideo(seat, portrait); };
+    for (int seat = 1; seat < 4; ++seat)
+        props->watchSeatView(seat, video->view().view(seat));
 
     // VEXAL_SCREENSHOT=path grabs the table window after VEXAL_SCREENSHOT_DELAY seconds (6).
     const QString shot = qEnvironmentVariable("VEXAL_SCREENSHOT");

@@ -98,10 +98,17 @@ bool TableProps::eventFilter(QObject* watched, QEvent* event) {
     } else if (t == QEvent::MouseMove || t == QEvent::Enter) {
         // The seats' portraits stand where the seats' video views are shown.
         for (int r = 0; r < 4; ++r)
-            if (watched == m_form.Tou[static_cast<size_t>(r)])
+            if (watched == m_form.Tou[static_cast<size_t>(r)] || (watched && watched == m_seatViews[static_cast<size_t>(r)].data()))
                 carryOut(m_model.pointerOverSeat(r));
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TableProps::watchSeatView(int seat, QWidget* view) {
+    if (seat < 0 || seat > 3 || !view)
+        return;
+    m_seatViews[static_cast<size_t>(seat)] = view;
+    view->installEventFilter(this);
 }
 
 // ---- the main loop's hooks

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +52,10 @@ public:
     void task();
     void chestCountdownTick();
     void connection(bool up);
+    // The video at the table: a seat's view replaced its portrait (false) or the portrait is back
+    // (true); a seat's video view, where the pointer asks for the plug-in's view as over a portrait.
+    void seatVideo(int seat, bool portraitShown) { carryOut(m_model.seatVideo(seat, portraitShown)); }
+    void watchSeatView(int seat, QWidget* view);
     void sessionStep(const step::Plugin& s);
     // The table window closes: the plug-in's last call.
     void tableClosing();
@@ -74,6 +81,7 @@ private:
     BankButton* m_bank = nullptr;
     std::unique_ptr<ChestTable> m_chests;
     props::ScoreInfo m_lastScore;
+    std::array<QPointer<QWidget>, 4> m_seatViews{};
 };
 
 // Builds the prop plug-in's side of the table and hooks it into the main loop.

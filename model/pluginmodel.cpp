@@ -285,6 +285,12 @@ PluginSteps PluginModel::connection(bool up) {
     return {plugin::RecState{3, up, 0}};
 }
 
+PluginSteps PluginModel::seatVideo(int seat, bool portraitShown) {
+    if (!loaded() || seat < 0 || seat > 3)
+        return {};
+    return {plugin::RecState{2, portraitShown, seat}};
+}
+
 // ---- keys, buttons and the pointer
 
 PluginSteps PluginModel::functionKey(int number) {

@@ -198,6 +198,8 @@ public:
     PluginSteps removed();
     // The connection to the server came up or went.
     PluginSteps connection(bool up);
+    // A seat's video view took the portrait's place (false) or the portrait is shown again (true).
+    PluginSteps seatVideo(int seat, bool portraitShown);
 
     // Keys and buttons: F1..F6 as 1..6; Esc; the table buttons by index; the bank button.
     PluginSteps functionKey(int number);

@@ -245,6 +245,20 @@ TEST_F(PropsTableTest, KeysButtonsAndTheBankButton) {
     EXPECT_NE(bank->pixmap().toImage(), before);
 }
 
+TEST_F(PropsTableTest, ASeatsVideoIsToldAndHoveringItAsksForTheSeatsView) {
+    seatFour();
+    props->seatVideo(2, false);
+    props->seatVideo(2, true);
+    EXPECT_TRUE(folder->called("rec_state 2 0 2"));
+    EXPECT_TRUE(folder->called("rec_state 2 1 2"));
+
+    QWidget seatView(&form);
+    props->watchSeatView(2, &seatView);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(&seatView, &enter);
+    EXPECT_TRUE(folder->called("ShowVxVideo 2 1 0"));
+}
+
 TEST_F(PropsTableTest, LeavingAndClosingEndThePlugin) {
     seatFour();
     loop->act(SessionIntent{intent::ConfirmExit{}});
