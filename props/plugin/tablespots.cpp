@@ -15,9 +15,9 @@ constexpr int kChestWide = 60;
 constexpr int kChestHigh = 50;
 constexpr int kChestGap = 16;
 // Rows of the three groups: the own group just above the own hand's raised cards, the other two
-// above the middle; the reveal point lies between them.
+// above the middle; the reveal point lies between them, low enough that the notice fits above it.
 constexpr int kGroupTop[3] = {420, 180, 256};
-constexpr QPoint kRevealCentre = {512, 370};
+constexpr QPoint kRevealCentre = {512, 385};
 
 }  // namespace
 
@@ -35,14 +35,16 @@ ChestLayout chestLayout() {
     l.chestPositions.insert(l.chestPositions.end(), tops.begin(), tops.end());
     l.revealCentre = {kRevealCentre.x(), kRevealCentre.y()};
     // The opened chest comes to rest beside each portrait, towards the middle of the table and
-    // clear of the seat's name and coins: above the own and side portraits, left of the top one.
-    const QPoint rest[4] = {{32, 384}, {42, 84}, {332, 30}, {868, 84}};
+    // clear of the seat's name and coins: right of the own seat's name (above it stands the left
+    // seat's score), above the side portraits, left of the top one.
+    const QPoint rest[4] = {{200, 446}, {42, 84}, {332, 30}, {868, 84}};
     for (const QPoint& p : rest)
         l.seatDestinations.push_back(p.x());
     for (const QPoint& p : rest)
         l.seatDestinations.push_back(p.y());
-    // The notice sits above the upper rows of chests.
-    l.labelAnchor = {kTableWide / 2, 112};
+    // The notice sits below the upper rows of chests and above the reveal point: higher up it would
+    // run into the top seat's cards, its score and its ready mark, which stay drawn over it.
+    l.labelAnchor = {kTableWide / 2, kGroupTop[2] + kChestHigh};
     l.tickMillis = 60;
     l.steps = 20;
     return l;
