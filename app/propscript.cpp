@@ -204,7 +204,7 @@ void PropScript::lookAtChests() {
         return;
     m_chestOffered = true;
 
-    // The seats the round's results give a chest, in seat order: the names the count-up shows.
+    // The seats the round's results give a chest, in seat order, as the count-up will name them.
     const props::ScoreInfo& score = m_props.lastScore();
     const int own = seatOfBit(m_form.state().own.seatBit);
     int firstWinner = -1;
@@ -216,7 +216,7 @@ void PropScript::lookAtChests() {
             continue;
         if (firstWinner < 0)
             firstWinner = seat;
-        winners << QStringLiteral("%1 %2").arg(seat).arg(QString::fromStdString(result.name));
+        winners << QString::number(seat);
     }
     trace("prop-chest", QStringLiteral("offered; winning seats %1").arg(winners.join(QStringLiteral(", "))));
 
