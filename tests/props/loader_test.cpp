@@ -46,15 +46,16 @@ TEST(PluginLoader, FindsTheLibraryBesideTheClientWhateverItsSuffixAndSkipsRegist
 TEST(PluginLoader, NoPluginWithoutAUsableLibraryOrObject) {
     const struct {
         const char* name;
+        bool install;
         std::function<void(PluginFolder&)> spoil;
         const char* traced;
     } cases[] = {
-        {"missing", nullptr, "no plug-in at"},
-        {"not a library", [](PluginFolder& f) { f.spoil(); }, "plug-in not loaded"},
-        {"makes no object", [](PluginFolder& f) { f.control->makeNothing = true; }, "plug-in made no object"},
+        {"missing", false, nullptr, "no plug-in at"},
+        {"not a library", false, [](PluginFolder& f) { f.spoil(); }, "plug-in not loaded"},
+        {"makes no object", true, [](PluginFolder& f) { f.control->makeNothing = true; }, "plug-in made no object"},
     };
     for (const auto& c : cases) {
-        PluginFolder folder(c.spoil != nullptr);
+        PluginFolder folder(c.install);
         if (c.spoil)
             c.spoil(folder);
         Traced traced;

@@ -42,14 +42,11 @@ public:
     PluginFolder& operator=(const PluginFolder&) = delete;
 
     std::string pluginPath() const { return dir + "/plugin/tools/Gorvel.dll"; }
-    // Replaces the plug-in with a file that is no library (a new file: the library's own stays
-    // untouched while it is open).
+    // Puts a file that is no library where the plug-in belongs. Only in a folder made without the
+    // plug-in: a library once opened under that path may stay loaded after it is closed (the
+    // sanitizers' runtime and unique symbols keep it), and an open of the same path would find it.
     void spoil() {
-        if (m_handle)
-            ::dlclose(m_handle);
-        m_handle = nullptr;
-        control = nullptr;
-        std::filesystem::remove(pluginPath());
+        std::filesystem::create_directories(dir + "/plugin/tools");
         std::ofstream(pluginPath()) << "not a library";
     }
     bool called(const std::string& call) const {
