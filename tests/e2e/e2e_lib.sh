@@ -38,7 +38,7 @@ e2e_wait_for() {
 # of these tests and sets `server_port`; the log goes to server.log.
 e2e_start_server() {
   ASAN_OPTIONS=alloc_dealloc_mismatch=0:detect_leaks=0 "$bin/vexal-server" --port 0 --bot-wait off \
-    --turn-seconds 4 --seed 11 "$@" >server.log 2>&1 &
+    --turn-seconds 4 --seed 11 --video-port 0 "$@" >server.log 2>&1 &
   e2e_pids+=($!)
   server_port=""
   e2e_wait_for server.log 'listening on 127.0.0.1:[0-9]+' 5 || { echo "server did not start"; cat server.log; exit 1; }

@@ -105,8 +105,8 @@ inline void start(Proc& proc, const QString& program, const QStringList& args,
 // vexal-server on `port` with these flags; true once it listens.
 inline bool startServer(Proc& server, quint16 port, const QStringList& flags) {
     start(server, QStringLiteral("vexal-server"),
-          QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--log-level"),
-                      QStringLiteral("info")} +
+          QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--video-port"),
+                      QStringLiteral("0"), QStringLiteral("--log-level"), QStringLiteral("info")} +
               flags);
     return waitFor(
         {&server}, [&] { return server.out.contains(QStringLiteral("listening")); }, 20000);

@@ -10,7 +10,7 @@ limit=${3:-240}
 rm -rf "$work" && mkdir -p "$work"
 cd "$work" || exit 1
 
-ASAN_OPTIONS=alloc_dealloc_mismatch=0:detect_leaks=0 "$bin/vexal-server" --port 0 --bot-wait off --turn-seconds 4 --seed 11 --log-level info >server.log 2>&1 &
+ASAN_OPTIONS=alloc_dealloc_mismatch=0:detect_leaks=0 "$bin/vexal-server" --port 0 --bot-wait off --turn-seconds 4 --seed 11 --video-port 0 --log-level info >server.log 2>&1 &
 server=$!
 pids=()
 cleanup() {

@@ -44,7 +44,8 @@ ServerProcess::ServerProcess(const std::vector<std::string>& flags) {
     int out[2];
     if (pipe(out) != 0)
         throw std::runtime_error("no pipe");
-    std::vector<std::string> args = {VEXAL_BINARY_DIR "/bin/vexal-server", "--port", "0"};
+    // No relay on the default video port unless a test asks for one: tests run side by side.
+    std::vector<std::string> args = {VEXAL_BINARY_DIR "/bin/vexal-server", "--port", "0", "--video-port", "0"};
     args.insert(args.end(), flags.begin(), flags.end());
     std::vector<char*> argv;
     for (auto& a : args)
