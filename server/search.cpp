@@ -94,7 +94,7 @@ CommandFrame SearchBot::decide(const SeatView& view) {
 
 // Teams of a sampled deal. The caller's partner is whoever holds or played the other copy of the
 // called card; nobody but the caller himself means a hidden call.
-void SearchBot::settleTeams(const SeatView& view, Sim& sim) const {
+void SearchBot::settleTeams(const SeatView& view, int calledRank, int calledSuit, Sim& sim) const {
     if (sim.kind == CallKind::Roar) {
         sim.caller = -1;
         sim.partner = -1;
@@ -103,10 +103,10 @@ void SearchBot::settleTeams(const SeatView& view, Sim& sim) const {
         for (int s = 0; s < kSeats && sim.partner < 0; ++s) {
             if (s == sim.caller)
                 continue;
-            bool holds = holdsCalledCopy(handOf(sim, s), view.calledRank, view.calledSuit);
+            bool holds = holdsCalledCopy(handOf(sim, s), calledRank, calledSuit);
             for (const PlayRecord& p : view.plays)
                 if (p.seat == s)
-                    holds = holds || holdsCalledCopy(p.cards, view.calledRank, view.calledSuit);
+                    holds = holds || holdsCalledCopy(p.cards, calledRank, calledSuit);
             if (holds)
                 sim.partner = s;
         }
@@ -332,7 +332,7 @@ size_t SearchBot::evaluate(const SeatView& view, int seat, bool calling) {
         for (int s = 0; s < kSeats; ++s)
             bombCounts[s] = m_bombs[s].size();
         if (!calling)
-            settleTeams(view, m_world);
+            settleTeams(view, view.calledRank, view.calledSuit, m_world);
         for (size_t c = 0; c < m_candidates.size(); ++c) {
             m_play = m_world;
             for (int s = 0; s < kSeats; ++s)
@@ -348,16 +348,11 @@ size_t SearchBot::evaluate(const SeatView& view, int seat, bool calling) {
                     m_play.kind = CallKind::Ordinary;
                     m_play.caller = choice.choice == kChoiceCall ? seat : view.caller;
                 }
-                SeatView called = view;  // cheap enough: a calling decision happens once a round
-                if (choice.choice == kChoiceCall) {
-                    called.calledRank = choice.rank;
-                    called.calledSuit = choice.suitBit;
-                }
-                if (m_play.kind != CallKind::Roar && m_play.caller < 0) {
-                    m_totals[c] += 0;
-                    continue;
-                }
-                settleTeams(called, m_play);
+                if (m_play.kind != CallKind::Roar && m_play.caller < 0)
+                    continue;  // no call to play out: counts as even
+                const bool calls = choice.choice == kChoiceCall;
+                settleTeams(view, calls ? choice.rank : view.calledRank, calls ? choice.suitBit : view.calledSuit,
+                            m_play);
                 m_play.turn = m_play.kind == CallKind::Roar ? m_play.lone : m_play.caller;
                 m_play.last = LastPlay{};
                 m_play.lastPlayer = -1;

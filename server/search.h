@@ -65,7 +65,7 @@ private:
     };
 
     void sampleWorld(const SeatView& view, Sim& sim);
-    void settleTeams(const SeatView& view, Sim& sim) const;
+    void settleTeams(const SeatView& view, int calledRank, int calledSuit, Sim& sim) const;
     void apply(Sim& sim, int seat, Selection& selection);
     void rollout(Sim& sim);
     int64_t amountFor(Sim& sim, int seat);
