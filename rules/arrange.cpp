@@ -7,9 +7,10 @@ namespace vexal {
 namespace {
 
 // Hands out the wild cards of a selection in selection order, each with the rank it stands for.
+template <class Out>
 class WildDealer {
 public:
-    WildDealer(std::span<const CardCode> wild, std::vector<ArrangedCard>& out) : m_wild(wild), m_out(out) {}
+    WildDealer(std::span<const CardCode> wild, Out& out) : m_wild(wild), m_out(out) {}
     bool left() const { return m_next < m_wild.size(); }
     void standFor(int rank) {
         if (left()) {
@@ -19,8 +20,18 @@ public:
 
 private:
     std::span<const CardCode> m_wild;
-    std::vector<ArrangedCard>& m_out;
+    Out& m_out;
     size_t m_next = 0;
+};
+
+// An arrangement held without allocating: a play has at most a hand's cards.
+struct FixedArrangement {
+    std::array<ArrangedCard, kHandSlots> cards{};
+    size_t count = 0;
+    void push_back(ArrangedCard a) {
+        if (count < cards.size())
+            cards[count++] = a;
+    }
 };
 
 bool runCountFits(RunMode mode, size_t n) {
@@ -32,9 +43,10 @@ bool runCountFits(RunMode mode, size_t n) {
 
 }  // namespace
 
-std::vector<ArrangedCard> arrangePlay(PlayType type, std::span<const CardCode> selection) {
-    std::vector<ArrangedCard> out;
-    out.reserve(selection.size());
+namespace {
+
+template <class Out>
+void arrangeInto(PlayType type, std::span<const CardCode> selection, Out& out) {
     std::array<CardCode, kHandSlots> realCards{};
     std::array<CardCode, kHandSlots> wildCards{};
     size_t realCount = 0;
@@ -47,14 +59,14 @@ std::vector<ArrangedCard> arrangePlay(PlayType type, std::span<const CardCode> s
         }
     }
     const std::span<const CardCode> real(realCards.data(), realCount);
-    WildDealer wild(std::span<const CardCode>(wildCards.data(), wildCount), out);
+    WildDealer<Out> wild(std::span<const CardCode>(wildCards.data(), wildCount), out);
 
     if (realCount == 0) {
         // Wild cards alone stand for themselves, which the frame writes as rank 2.
         while (wild.left()) {
             wild.standFor(2);
         }
-        return out;
+        return;
     }
     if (!isRunType(type)) {
         for (CardCode c : real) {
@@ -63,7 +75,7 @@ std::vector<ArrangedCard> arrangePlay(PlayType type, std::span<const CardCode> s
         while (wild.left()) {
             wild.standFor(cardRank(real[0]));
         }
-        return out;
+        return;
     }
 
     const int g = type == kPlayPairRun ? 2 : 3;
@@ -99,7 +111,22 @@ std::vector<ArrangedCard> arrangePlay(PlayType type, std::span<const CardCode> s
             wild.standFor(rank);
         }
     }
+    return;
+}
+
+}  // namespace
+
+std::vector<ArrangedCard> arrangePlay(PlayType type, std::span<const CardCode> selection) {
+    std::vector<ArrangedCard> out;
+    out.reserve(selection.size());
+    arrangeInto(type, selection, out);
     return out;
+}
+
+LastPlay lastPlayOfSelection(PlayType type, std::span<const CardCode> selection) {
+    FixedArrangement arranged;
+    arrangeInto(type, selection, arranged);
+    return lastPlayOf(type, std::span<const ArrangedCard>(arranged.cards.data(), arranged.count));
 }
 
 LastPlay lastPlayOf(PlayType type, std::span<const ArrangedCard> arranged) {

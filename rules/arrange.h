@@ -27,6 +27,9 @@ std::vector<ArrangedCard> arrangePlay(PlayType type, std::span<const CardCode> s
 // The LastPlay an arranged play leaves behind.
 LastPlay lastPlayOf(PlayType type, std::span<const ArrangedCard> arranged);
 
+// lastPlayOf(type, arrangePlay(type, selection)) without allocating.
+LastPlay lastPlayOfSelection(PlayType type, std::span<const CardCode> selection);
+
 // The arranged cards as a received play carries them: each wild card with the rank it stands for
 // in the high 4 bits of byte 0.
 std::vector<CardCode> wireCardsOf(std::span<const ArrangedCard> arranged);

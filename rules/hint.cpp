@@ -80,36 +80,34 @@ public:
     Search(const HandTable& table, const LastPlay& last)
         : m_table(table), m_type(last.type), m_count(last.count), m_key(last.keyRank()) {}
 
-    HintResult run() {
-        HintResult result;
+    bool run(std::vector<int>& slots) {
         PlayType v = m_type;
         while (v >= kPlaySingle && v <= kPlayBombOf12) {
             const bool escalated = v != m_type;
-            if (v == kPlaySingle && single(result.slots)) {
+            if (v == kPlaySingle && single(slots)) {
                 break;
             }
-            if (v == kPlayPair && pair(result.slots)) {
+            if (v == kPlayPair && pair(slots)) {
                 break;
             }
-            if (v == kPlayTriple && triple(result.slots)) {
+            if (v == kPlayTriple && triple(slots)) {
                 break;
             }
-            if (v == kPlayPairRun && pairRun(result.slots)) {
+            if (v == kPlayPairRun && pairRun(slots)) {
                 break;
             }
-            if (v == kPlayTripleRun && tripleRun(result.slots)) {
+            if (v == kPlayTripleRun && tripleRun(slots)) {
                 break;
             }
-            if (isFiveTenKingType(v) && escalated && fiveTenKing(v, result.slots)) {
+            if (isFiveTenKingType(v) && escalated && fiveTenKing(v, slots)) {
                 break;
             }
-            if (isBombType(v) && bomb(bombSize(v), escalated, result.slots)) {
+            if (isBombType(v) && bomb(bombSize(v), escalated, slots)) {
                 break;
             }
             v = v <= kPlayTripleRun ? kPlayFiveTenKingMixed : v + 1;
         }
-        result.pass = result.slots.empty();
-        return result;
+        return !slots.empty();
     }
 
 private:
@@ -296,8 +294,15 @@ private:
 }  // namespace
 
 HintResult hintSearch(std::span<const CardCode> hand, const LastPlay& last) {
+    HintResult result;
+    result.pass = !hintSearchInto(hand, last, result.slots);
+    return result;
+}
+
+bool hintSearchInto(std::span<const CardCode> hand, const LastPlay& last, std::vector<int>& slots) {
+    slots.clear();
     const HandTable table(hand);
-    return Search(table, last).run();
+    return Search(table, last).run(slots);
 }
 
 }  // namespace vexal

@@ -22,4 +22,8 @@ struct HintResult {
 // to beat (type outside 1..19) the result is a pass.
 HintResult hintSearch(std::span<const CardCode> hand, const LastPlay& last);
 
+// The same search into a buffer the caller keeps (cleared first), so that a search repeated many
+// times allocates nothing once the buffer has grown; false for a pass.
+bool hintSearchInto(std::span<const CardCode> hand, const LastPlay& last, std::vector<int>& slots);
+
 }  // namespace vexal

@@ -44,15 +44,7 @@ bool doublesStake(PlayType type) {
     return type > kPlayFiveTenKingMixed;
 }
 
-// A bot's selection, held without allocating: a hand holds at most its slots, and a longer one
-// (never dealt) is read up to them.
-struct Selection {
-    std::array<CardCode, kHandSlots> cards{};
-    size_t count = 0;
-    void add(CardCode c) { cards[count++] = c; }
-    std::span<CardCode> span() { return {cards.data(), count}; }
-    std::vector<CardCode> vector() const { return {cards.begin(), cards.begin() + static_cast<long>(count)}; }
-};
+}  // namespace
 
 CommandFrame playFrameFor(int seat, std::span<CardCode> selection, PlayType lastType) {
     sortSelection(selection);
@@ -65,12 +57,22 @@ CommandFrame playFrameFor(int seat, std::span<CardCode> selection, PlayType last
     return f ? *f : buildPassFrame(wire::seatBit(seat));
 }
 
-}  // namespace
+const char* botLevelName(BotLevel level) {
+    return level == BotLevel::Strong ? "strong" : "basic";
+}
 
-CommandFrame botCallFrame(const Round& round, int seat, Rng& rng) {
-    const auto& hand = round.hand(seat);
-    CallChoice choice{wire::seatBit(seat), kChoicePass, 0, 0};
-    const uint8_t offer = round.offer();
+std::optional<BotLevel> botLevelNamed(std::string_view name) {
+    if (name == "basic")
+        return BotLevel::Basic;
+    if (name == "strong")
+        return BotLevel::Strong;
+    return std::nullopt;
+}
+
+CallChoice basicCallChoice(const SeatView& view, Rng& rng) {
+    const auto& hand = view.hand;
+    CallChoice choice{wire::seatBit(view.seat), kChoicePass, 0, 0};
+    const uint8_t offer = view.offer;
     const bool strong = strongHand(hand);
     if (offer == kOfferCallOrRoar) {
         if (strong && drawBelow(rng, 3) == 0) {
@@ -100,55 +102,39 @@ CommandFrame botCallFrame(const Round& round, int seat, Rng& rng) {
     } else if (offer == kOfferRoarOnly || (strong && shapeOf(hand).wild == 4 && drawBelow(rng, 2) == 0)) {
         choice.choice = kChoiceRoar;
     }
-    return encode(choice);
+    return choice;
 }
 
-Side sideAsSeen(const Round& round, int seat, int other) {
-    if (other == seat)
-        return Side::Own;
-    switch (round.kind()) {
-    case CallKind::Roar:
-        return (seat == round.lone()) == (other == round.lone()) ? Side::Own : Side::Other;
-    case CallKind::Hidden:
-        // Only the caller knows he holds both copies; to the others the partner just has not
-        // shown yet.
-        if (seat == round.caller() || other == round.caller())
-            return Side::Other;
-        return Side::Unknown;
-    case CallKind::Ordinary:
-        if (seat == round.partner() || round.partnerRevealed())
-            return round.sameSide(seat, other) ? Side::Own : Side::Other;
-        if (seat != round.caller() && other == round.caller())
-            return Side::Other;
-        return Side::Unknown;
-    case CallKind::None:
-        break;
-    }
-    return Side::Unknown;
+CommandFrame botCallFrame(const SeatView& view, Rng& rng) {
+    return encode(basicCallChoice(view, rng));
+}
+
+CommandFrame botCallFrame(const Round& round, int seat, Rng& rng) {
+    return botCallFrame(seatView(round, seat), rng);
 }
 
 namespace {
 
-// Everything a following seat sees but its own hand, which the round holds.
-FollowView sightOf(const Round& round, int seat) {
+// Everything a following seat sees but its own hand.
+FollowView sightOf(const SeatView& view) {
     FollowView v;
-    v.seat = seat;
-    v.last = round.lastPlay();
-    v.lastPlayer = round.lastPlayer();
-    v.trickPoints = round.trickPoints();
-    for (int s = 0; s < kSeats; ++s) {
-        v.cardsLeft[s] = static_cast<int>(round.hand(s).size());
-        v.sides[s] = sideAsSeen(round, seat, s);
-    }
+    v.seat = view.seat;
+    v.last = view.last;
+    v.lastPlayer = view.lastPlayer;
+    v.trickPoints = view.trickPoints;
+    v.cardsLeft = view.cardsLeft;
+    v.sides = view.sides;
     return v;
 }
 
-// botFollow's choice into `out`, the hand read where it lies.
-void followInto(const FollowView& view, std::span<const CardCode> hand, Selection& out) {
-    HintResult hint = hintSearch(hand, view.last);
-    if (hint.pass || hint.slots.empty())
+}  // namespace
+
+void basicFollowInto(const FollowView& view, std::span<const CardCode> hand, Selection& out) {
+    // Kept between calls, so that following allocates nothing once it has grown.
+    thread_local std::vector<int> slots;
+    if (!hintSearchInto(hand, view.last, slots))
         return;
-    for (int slot : hint.slots)
+    for (int slot : slots)
         out.add(hand[static_cast<size_t>(slot)]);
     sortSelection(out.span());
     const PlayType type = ClassifyPlay(view.last.type, out.span());
@@ -157,8 +143,7 @@ void followInto(const FollowView& view, std::span<const CardCode> hand, Selectio
         out.count = 0;
 }
 
-// botLead's choice into `out`.
-void leadInto(std::span<const CardCode> hand, Selection& out) {
+void basicLeadInto(std::span<const CardCode> hand, Selection& out) {
     for (CardCode c : hand)
         out.add(c);
     sortSelection(out.span());
@@ -187,11 +172,9 @@ void leadInto(std::span<const CardCode> hand, Selection& out) {
             return out.add(c);
 }
 
-}  // namespace
-
-FollowView followView(const Round& round, int seat) {
-    FollowView v = sightOf(round, seat);
-    v.hand = round.hand(seat);
+FollowView followView(const SeatView& view) {
+    FollowView v = sightOf(view);
+    v.hand = view.hand;
     return v;
 }
 
@@ -214,28 +197,31 @@ bool worthPlaying(const FollowView& view, PlayType type, int cardsKept) {
 
 std::vector<CardCode> botFollow(const FollowView& view) {
     Selection selection;
-    followInto(view, std::span(view.hand).first(std::min(view.hand.size(), selection.cards.size())), selection);
+    basicFollowInto(view, std::span(view.hand).first(std::min(view.hand.size(), selection.cards.size())), selection);
     return selection.vector();
 }
 
 std::vector<CardCode> botLead(const std::vector<CardCode>& hand) {
     Selection selection;
-    leadInto(std::span(hand).first(std::min(hand.size(), selection.cards.size())), selection);
+    basicLeadInto(std::span(hand).first(std::min(hand.size(), selection.cards.size())), selection);
     return selection.vector();
 }
 
-CommandFrame botPlayFrame(const Round& round, int seat) {
-    const std::vector<CardCode>& hand = round.hand(seat);
-    const std::span<const CardCode> held(hand.data(), std::min<size_t>(hand.size(), kHandSlots));
+CommandFrame botPlayFrame(const SeatView& view) {
+    const std::span<const CardCode> held(view.hand.data(), std::min<size_t>(view.hand.size(), kHandSlots));
     Selection selection;
-    if (round.leading()) {
-        leadInto(held, selection);
-        return playFrameFor(seat, selection.span(), kPlayNone);
+    if (view.leading) {
+        basicLeadInto(held, selection);
+        return playFrameFor(view.seat, selection.span(), kPlayNone);
     }
-    followInto(sightOf(round, seat), held, selection);
+    basicFollowInto(sightOf(view), held, selection);
     if (selection.count == 0)
-        return buildPassFrame(wire::seatBit(seat));
-    return playFrameFor(seat, selection.span(), round.lastPlay().type);
+        return buildPassFrame(wire::seatBit(view.seat));
+    return playFrameFor(view.seat, selection.span(), view.last.type);
+}
+
+CommandFrame botPlayFrame(const Round& round, int seat) {
+    return botPlayFrame(seatView(round, seat));
 }
 
 }  // namespace vexal::server

@@ -3,21 +3,28 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "net/command.h"
 #include "server/deck.h"
 #include "server/round.h"
+#include "server/seatview.h"
 
 namespace vexal::server {
 
-// The calling choice of the seat whose calling turn it is.
-CommandFrame botCallFrame(const Round& round, int seat, Rng& rng);
+// The bots' levels: basic plays by the fixed rules below; strong searches (server/search.h).
+enum class BotLevel { Basic, Strong };
+const char* botLevelName(BotLevel level);
+// "basic" or "strong"; nothing for any other word.
+std::optional<BotLevel> botLevelNamed(std::string_view name);
 
-// What a seat knows of another seat's side. The partner knows the caller from the deal on, the
-// caller and the others learn the partner when the called card shows; a roar is public; a hidden
-// call looks like an ordinary call to everybody but the caller.
-enum class Side { Own, Other, Unknown };
+// The basic calling choice of the seat whose calling turn it is.
+CallChoice basicCallChoice(const SeatView& view, Rng& rng);
+CommandFrame botCallFrame(const SeatView& view, Rng& rng);
+CommandFrame botCallFrame(const Round& round, int seat, Rng& rng);
 
 // What a following seat can see when it decides: its hand, the play to beat and who made it, the
 // points lying in the trick, every seat's card count and what it knows of the sides.
@@ -39,8 +46,7 @@ constexpr int kNearOutCards = 3;
 constexpr int kNearlyDoneCards = 3;
 constexpr int kRichTrickPoints = 30;
 
-Side sideAsSeen(const Round& round, int seat, int other);
-FollowView followView(const Round& round, int seat);
+FollowView followView(const SeatView& view);
 
 // Whether the play the bot found (its type, and the cards it keeps) is worth playing: ordinary
 // plays always are; a mixed 5-10-K, which multiplies nothing, except on a teammate's play; a play
@@ -56,7 +62,29 @@ std::vector<CardCode> botFollow(const FollowView& view);
 // but bombs and wild cards breaks its lowest bomb with a single rather than open with it.
 std::vector<CardCode> botLead(const std::vector<CardCode>& hand);
 
-// The play or pass of the seat whose turn it is: botLead when leading, botFollow otherwise.
+// A bot's selection, held without allocating: a hand holds at most its slots.
+struct Selection {
+    std::array<CardCode, kHandSlots> cards{};
+    size_t count = 0;
+    void add(CardCode c) {
+        if (count < cards.size())
+            cards[count++] = c;
+    }
+    std::span<CardCode> span() { return {cards.data(), count}; }
+    std::span<const CardCode> span() const { return {cards.data(), count}; }
+    std::vector<CardCode> vector() const { return {cards.begin(), cards.begin() + static_cast<long>(count)}; }
+};
+
+// botFollow and botLead into a selection, the hand read where it lies (at most kHandSlots
+// cards): what the search's rollouts play, without allocating.
+void basicFollowInto(const FollowView& view, std::span<const CardCode> hand, Selection& out);
+void basicLeadInto(std::span<const CardCode> hand, Selection& out);
+
+// The frame of a selection (a pass when empty or when it makes no play).
+CommandFrame playFrameFor(int seat, std::span<CardCode> selection, PlayType lastType);
+
+// The basic play or pass of the seat whose turn it is: botLead when leading, botFollow otherwise.
+CommandFrame botPlayFrame(const SeatView& view);
 CommandFrame botPlayFrame(const Round& round, int seat);
 
 }  // namespace vexal::server

@@ -15,7 +15,9 @@ const char* const kUsage =
     "                    [--store FILE.db|postgresql://...] [--relief-floor N]\n"
     "                    [--reliefs-per-day N] [--threads N] [--selfplay ROUNDS] [--no-props]\n"
     "                    [--chest-odds N (a chest one time in N; 1: every time)]\n"
-    "                    [--video-port N (0: no video relay)]\n";
+    "                    [--video-port N (0: no video relay)]\n"
+    "                    [--bot-level basic|strong] [--seats LEVEL,LEVEL,LEVEL,LEVEL]\n"
+    "                    [--rollouts N] [--multiplier-cap N (0: none)]\n";
 
 int defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -28,6 +30,57 @@ bool toInt(const std::string& text, int64_t& value) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end;
+}
+
+// The bots' flags: their level, the levels per seat in self-play, the strong bot's rollouts per
+// decision and the room's multiplier cap. False when the flag is none of them.
+bool parseBotFlag(const std::string& flag, const std::string& text, Options& o, std::string& error) {
+    TableConfig& t = o.hall.table;
+    if (flag == "--bot-level") {
+        std::optional<BotLevel> level = botLevelNamed(text);
+        if (!level)
+            error = "--bot-level takes basic or strong, not \"" + text + "\"";
+        else
+            t.botLevels.fill(*level);
+        return true;
+    }
+    if (flag == "--seats") {
+        std::array<BotLevel, kSeats> levels{};
+        size_t from = 0;
+        int seat = 0;
+        for (; seat < kSeats && from <= text.size(); ++seat) {
+            size_t comma = text.find(',', from);
+            std::optional<BotLevel> level = botLevelNamed(text.substr(from, comma - from));
+            if (!level || (seat < kSeats - 1) == (comma == std::string::npos))
+                break;
+            levels[static_cast<size_t>(seat)] = *level;
+            from = comma == std::string::npos ? text.size() + 1 : comma + 1;
+        }
+        if (seat != kSeats || from != text.size() + 1) {
+            error = "--seats takes four levels (basic or strong) separated by commas";
+        } else {
+            t.botLevels = levels;
+            t.swapLevels = true;
+            o.seatsGiven = true;
+        }
+        return true;
+    }
+    int64_t v = 0;
+    if (flag == "--rollouts") {
+        if (!toInt(text, v) || v < 1 || v > 1'000'000)
+            error = "--rollouts must lie in 1..1000000";
+        else
+            t.searchRollouts = static_cast<int>(v);
+        return true;
+    }
+    if (flag == "--multiplier-cap") {
+        if (!toInt(text, v) || v < 0 || v > 1'000'000'000)
+            error = "--multiplier-cap must lie in 0..1000000000";
+        else
+            t.multiplierCap = v;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -43,6 +96,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         const std::string& flag = args[i];
         if (flag == "--no-props") {
             o.hall.table.props.on = false;
+            continue;
+        }
+        if (i + 1 < args.size() && parseBotFlag(flag, args[i + 1], o, error)) {
+            if (!error.empty())
+                return std::nullopt;
+            ++i;
             continue;
         }
         if (std::find(std::begin(kFlags), std::end(kFlags), flag) == std::end(kFlags)) {

@@ -22,6 +22,7 @@ struct Options {
     uint16_t port = 6000;
     uint16_t videoPort = 8888;  // the video relay's; 0: no relay
     int selfPlayRounds = 0;  // --selfplay N: play N bot rounds in-process and exit
+    bool seatsGiven = false;  // --seats: self-play levels per seat, swapped every other round
     LogLevel logLevel = LogLevel::Info;
     bool seedGiven = false;
     int threads = defaultThreads();  // event loops, each with its own share of the tables

@@ -234,6 +234,11 @@ Round::Outcome Round::play(int seat, const PlayFrame& frame) {
         hand.erase(std::find(hand.begin(), hand.end(), a.code));
     e.type = check.type;
     e.arranged = std::move(check.arranged);
+    PlayRecord& record = m_plays.emplace_back();
+    record.seat = seat;
+    record.type = e.type;
+    for (const ArrangedCard& a : e.arranged)
+        record.cards.push_back(a.code);
     for (const ArrangedCard& a : e.arranged) {
         m_trickPoints += cardPoints(a.code);
         if (!m_revealed && m_kind == CallKind::Ordinary && seat == m_partner && !isWild(a.code) &&

@@ -44,6 +44,13 @@ struct RoundFacts {
     std::array<std::vector<PlayType>, kSeats> bombs;  // types above 6, in order
 };
 
+// A play with cards as the table saw it: the seat and the cards in the order they were laid out.
+struct PlayRecord {
+    int seat = 0;
+    PlayType type = kPlayNone;
+    std::vector<CardCode> cards;
+};
+
 class Round {
 public:
     Round(const Deck& deck, int starter);
@@ -75,6 +82,10 @@ public:
     int lastPlayer() const { return m_lastPlayer; }
     bool leading() const { return m_last.type == kPlayNone; }
     int trickPoints() const { return m_trickPoints; }
+    // Passes since the last play of the trick in progress.
+    int passes() const { return m_passes; }
+    // Finishing places so far (0: still holding cards).
+    const std::array<int, kSeats>& places() const { return m_places; }
     // The command 6 that opens the play: no cards, the leader named next, the leading flag.
     PlayEvent opening() const;
 
@@ -85,6 +96,8 @@ public:
     Outcome play(int seat, const PlayFrame& frame);
 
     const std::array<int, kSeats>& taken() const { return m_taken; }
+    // Every play with cards so far, in order (passes are not kept).
+    const std::vector<PlayRecord>& plays() const { return m_plays; }
     RoundFacts facts() const;
 
 private:
@@ -117,6 +130,7 @@ private:
     std::array<int, kSeats> m_places{};
     int m_nextPlace = 1;
     std::array<std::vector<PlayType>, kSeats> m_bombs;
+    std::vector<PlayRecord> m_plays;
 };
 
 // The card the client's countdown calls for a starter who does not choose: with the hand sorted

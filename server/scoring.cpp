@@ -112,6 +112,29 @@ Scoring scoreRound(const RoundFacts& facts, const ScoringParams& params) {
             seat.callingFactor = lone ? 24 : 8;
         seat.winner = facts.team[s] == sc.winningTeam;
         seat.subtotal = base * seat.callingFactor;
+    }
+    if (params.multiplierCap > 0) {
+        const int64_t most = cappedProduct(std::max<int64_t>(params.stake, 0), params.multiplierCap);
+        int64_t others = 0;
+        for (int s = 0; s < kSeats; ++s) {
+            SeatScore& seat = sc.seats[s];
+            if (s == facts.lone)
+                continue;
+            if (seat.subtotal > most) {
+                seat.subtotal = most;
+                seat.capped = true;
+                sc.multiplierCapped = true;
+            }
+            others += seat.subtotal;
+        }
+        if (facts.lone >= 0 && facts.lone < kSeats) {
+            SeatScore& lone = sc.seats[facts.lone];
+            lone.capped = sc.multiplierCapped;
+            lone.subtotal = others;
+        }
+    }
+    for (int s = 0; s < kSeats; ++s) {
+        SeatScore& seat = sc.seats[s];
         seat.total = seat.subtotal * wealth;
         seat.amount = seat.winner ? seat.total : -seat.total;
     }
@@ -149,7 +172,7 @@ Scoring scoreRound(const RoundFacts& facts, const ScoringParams& params) {
             ++given;
         }
         for (int s : winners)
-            sc.seats[s].capped = sc.seats[s].amount != sc.seats[s].total;
+            sc.seats[s].capped = sc.seats[s].capped || sc.seats[s].amount != sc.seats[s].total;
     }
     return sc;
 }

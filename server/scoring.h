@@ -8,11 +8,19 @@
 
 namespace vexal::server {
 
+// The room's multiplier cap unless the server is told otherwise: strong bots double the stake
+// often enough that without it a round moves a sixth of a new player's coins half the time.
+inline constexpr int64_t kDefaultMultiplierCap = 16;
+
 struct ScoringParams {
     int64_t stake = 100;
     int64_t wealth = 0;  // the room's wealth multiple; 0 or 1 means no doubling
     std::array<int64_t, kSeats> coins{};
     uint8_t escapedBits = 0;  // seats whose player left during the round
+    // The room's multiplier cap (封顶倍数): a seat playing against one opponent (every seat of two
+    // against two, each of the three against a lone seat) has its stake multiplied by at most
+    // this; the lone seat's amount stays the sum of the three others'. 0: no cap.
+    int64_t multiplierCap = 0;
 };
 
 struct SeatScore {
@@ -33,6 +41,7 @@ struct Scoring {
     bool chuai = false;    // one side took all 200 final points without 枯
     int64_t kuFactor = 1;
     int64_t bombFactor = 1;
+    bool multiplierCapped = false;  // the room's multiplier cap bit
 };
 
 // The multiplier of one bomb or suited 5-10-K: x2 for 4 to 6 cards and the suited 5-10-K, then

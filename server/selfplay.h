@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <vector>
 
 #include "server/table.h"
 
@@ -35,6 +36,26 @@ struct SelfPlayTotals {
     MultiplierTally stakeFactors;  // what the stake was multiplied by for the seat that moved most
     int64_t bombPlays = 0;         // bombs and suited 5-10-Ks played
     int brokeRounds = 0;           // rounds after which some seat held fewer coins than the stake
+    MultiplierTally moved;         // the coins moved by the seat that moved most, per round
+    int64_t startCoins = 0;
+    int64_t multiplierCap = 0;
+    int cappedRounds = 0;          // rounds in which the multiplier cap bit
+    // The coins moved by the seat that moved most had the room's cap been each of these instead
+    // (the same plays rescored; bots that knew the cap might have played otherwise).
+    static constexpr std::array<int64_t, 6> kCapsWeighed{8, 16, 20, 32, 64, 128};
+    std::array<MultiplierTally, kCapsWeighed.size()> movedUnderCap;
+
+    // The levels at the table: the seats' own, and whether they swap seats every other round.
+    std::array<BotLevel, kSeats> levels{};
+    bool swapLevels = false;
+    // Per level (basic, strong): the net amount of its seats in every round it played, the rounds
+    // its seats won together (a positive net), and each decision's time in nanoseconds.
+    std::array<std::vector<int64_t>, 2> levelNet;
+    std::array<int, 2> levelWon{};
+    std::array<int, 2> seatWins{};    // seat-rounds won by a seat of the level
+    std::array<int, 2> seatRounds{};  // seat-rounds played by a seat of the level
+    int evenRounds = 0;  // rounds in which the levels' seats came out even (each level on both sides)
+    std::array<std::vector<int64_t>, 2> decisionNanos;
 };
 
 // Plays `rounds` rounds; every seat starts with the start coins and carries its coins from round
@@ -47,5 +68,10 @@ SelfPlayTotals runSelfPlay(int rounds, TableConfig config, Logger& log,
 // One line per round: the call, places, card points, final points and amounts by seat.
 void printRound(std::ostream& out, const RoundSummary& summary);
 void printTotals(std::ostream& out, const SelfPlayTotals& totals);
+// Parts of the totals: the coins the rounds moved against the start coins and the multiplier cap;
+// the levels against each other (rounds won, mean amount with its 95 % interval, bombs, the
+// multiplier) and each level's decision times.
+void printStakes(std::ostream& out, const SelfPlayTotals& totals);
+void printTournament(std::ostream& out, const SelfPlayTotals& totals);
 
 }  // namespace vexal::server

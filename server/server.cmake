@@ -2,7 +2,7 @@
 
 # The game classes (no Asio) are a library of their own, so the tests and the benchmark drive the
 # same code the server runs.
-add_library(vexal_server_game STATIC deck.cpp round.cpp scoring.cpp bot.cpp table.cpp props.cpp hall.cpp directory.cpp
+add_library(vexal_server_game STATIC deck.cpp round.cpp scoring.cpp seatview.cpp bot.cpp search.cpp table.cpp props.cpp hall.cpp directory.cpp
             store_text.cpp log.cpp options.cpp selfplay.cpp)
 target_link_libraries(vexal_server_game PUBLIC vexal_core vexal_accounts)
 

@@ -531,6 +531,45 @@ void Table::sendPlayEvent(PlayEvent e) {
         m_props.played();
 }
 
+BotLevel botLevelInRound(const TableConfig& config, int seat, int roundsPlayed) {
+    const BotLevel own = config.botLevels[seat];
+    if (!config.swapLevels || roundsPlayed % 2 == 0)
+        return own;
+    // The other level at the table takes this seat for the round.
+    for (BotLevel other : config.botLevels)
+        if (other != own)
+            return other;
+    return own;
+}
+
+BotLevel Table::botLevel(int seat) const {
+    return botLevelInRound(m_config, seat, m_roundsPlayed);
+}
+
+// A bot's calling choice or play, from its seat's view of the round and nothing else.
+CommandFrame Table::botFrame(int seat) {
+    const BotLevel level = botLevel(seat);
+    const auto start = std::chrono::steady_clock::now();
+    const server::SeatView view = server::seatView(*m_round, seat);
+    CommandFrame f;
+    if (level == BotLevel::Strong) {
+        if (!m_search[seat]) {
+            SearchConfig sc;
+            sc.rollouts = m_config.searchRollouts;
+            sc.multiplierCap = m_config.multiplierCap;
+            m_search[seat] = std::make_unique<SearchBot>(m_config.seed * 1'000'003 + static_cast<uint64_t>(m_index) * 8 +
+                                                             static_cast<uint64_t>(seat) + 0x5EA4C4,
+                                                         sc);
+        }
+        f = m_search[seat]->decide(view);
+    } else {
+        f = view.phase == Phase::Calling ? botCallFrame(view, m_rng) : botPlayFrame(view);
+    }
+    if (m_config.onBotDecision)
+        m_config.onBotDecision(seat, level, std::chrono::steady_clock::now() - start);
+    return f;
+}
+
 // Answers for a seat: the bot's choice for a bot or a dropped player, the client's own automatic
 // answer for a connected player whose countdown ran out.
 void Table::actFor(int seat, bool timedOut, TimePoint now) {
@@ -543,7 +582,7 @@ void Table::actFor(int seat, bool timedOut, TimePoint now) {
             if (m_log.enabled(LogLevel::Info))
                 m_log.info(seatTag(m_index, seat) + ": calling time is up, the server answers");
         } else {
-            f = botCallFrame(*m_round, seat, m_rng);
+            f = botFrame(seat);
         }
         const CallChoice made = decodeCallChoice(f);
         handleCall(seat, f, now);
@@ -557,7 +596,7 @@ void Table::actFor(int seat, bool timedOut, TimePoint now) {
             m_log.info(seatTag(m_index, seat) + ": turn time is up, the server answers");
         f = automaticPlayFrame(wire::seatBit(seat), m_round->leading(), m_round->hand(seat));
     } else {
-        f = botPlayFrame(*m_round, seat);
+        f = botFrame(seat);
     }
     applyPlay(seat, f, decodePlayFrame(f), now);
 }
@@ -766,6 +805,7 @@ void Table::settle(TimePoint now) {
     ScoringParams params;
     params.stake = m_config.stake;
     params.wealth = m_config.wealth;
+    params.multiplierCap = m_config.multiplierCap;
     for (int seat = 0; seat < kSeats; ++seat) {
         params.coins[seat] = m_seats[seat].profile.coins;
         if (m_seats[seat].escaped)

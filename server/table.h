@@ -21,6 +21,7 @@
 #include "server/props.h"
 #include "server/round.h"
 #include "server/scoring.h"
+#include "server/search.h"
 
 namespace vexal::server {
 
@@ -69,7 +70,20 @@ struct TableConfig {
     int maxRounds = 0;           // self-play: no round is dealt after this many (0: no limit)
     std::function<Deck(Rng&)> dealer;  // tests: a chosen deal; empty: the seeded shuffle
     PropConfig props;
+    // The bots' level per seat, and the strong bot's rollouts per decision.
+    std::array<BotLevel, kSeats> botLevels{};
+    int searchRollouts = kDefaultSearchRollouts;
+    // Self-play: every other round the two levels at the table change seats.
+    bool swapLevels = false;
+    // The room's multiplier cap (封顶倍数), 0 for none.
+    int64_t multiplierCap = kDefaultMultiplierCap;
+    // Told after every bot decision: the seat, its level and how long it took to decide.
+    std::function<void(int, BotLevel, std::chrono::nanoseconds)> onBotDecision;
 };
+
+// The level of the bot at `seat` in the round after `roundsPlayed` rounds: its own, or with the
+// levels swapping seats the other level at the table every other round.
+BotLevel botLevelInRound(const TableConfig& config, int seat, int roundsPlayed);
 
 // One round's result as the table settled it.
 struct RoundSummary {
@@ -245,6 +259,8 @@ private:
     void resendRound(int seat, const RoundRecord& record);
     void resendSummary(int seat, const std::vector<PlayEvent>& events);
     void actFor(int seat, bool timedOut, TimePoint now);
+    BotLevel botLevel(int seat) const;
+    CommandFrame botFrame(int seat);
     void botRemarkOnCall(int seat, const CallChoice& made);
     void botRemarkOnPlay(int seat, const PlayEvent& e);
     void botSays(int seat, std::initializer_list<QuickPhrase> fitting);
@@ -278,6 +294,7 @@ private:
     TableConfig m_config;
     std::array<Seat, kSeats> m_seats;
     Rng m_rng;
+    std::array<std::unique_ptr<SearchBot>, kSeats> m_search;
     RoundRecord m_current;  // the round running now
     RoundRecord m_settled;  // the last round settled
     // What the bots said here: the trick of the last line (rounds played, tricks closed), the last

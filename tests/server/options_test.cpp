@@ -84,5 +84,43 @@ TEST(ServerOptions, TheVideoRelaysPortZeroForNone) {
     EXPECT_NE(error.find("must lie in"), std::string::npos) << error;
 }
 
+TEST(ServerOptions, BotLevelsSeatsAndTheMultiplierCap) {
+    std::string error;
+    std::optional<Options> defaults = parseOptions({}, error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->hall.table.botLevels[0], BotLevel::Basic);
+    EXPECT_EQ(defaults->hall.table.multiplierCap, kDefaultMultiplierCap);
+    EXPECT_FALSE(defaults->hall.table.swapLevels);
+
+    std::optional<Options> strong = parseOptions({"--bot-level", "strong", "--multiplier-cap", "0"}, error);
+    ASSERT_TRUE(strong) << error;
+    for (BotLevel level : strong->hall.table.botLevels)
+        EXPECT_EQ(level, BotLevel::Strong);
+    EXPECT_EQ(strong->hall.table.multiplierCap, 0);
+
+    std::optional<Options> seats =
+        parseOptions({"--selfplay", "4", "--seats", "strong,basic,basic,strong", "--rollouts", "50"}, error);
+    ASSERT_TRUE(seats) << error;
+    const std::array<BotLevel, kSeats> expected{BotLevel::Strong, BotLevel::Basic, BotLevel::Basic, BotLevel::Strong};
+    EXPECT_EQ(seats->hall.table.botLevels, expected);
+    EXPECT_TRUE(seats->hall.table.swapLevels);
+    EXPECT_EQ(seats->hall.table.searchRollouts, 50);
+    EXPECT_EQ(seats->selfPlayRounds, 4);
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--bot-level", "expert"}, "basic or strong"},
+        {{"--seats", "strong,basic,strong"}, "four levels"},
+        {{"--seats", "strong,basic,strong,basic,basic"}, "four levels"},
+        {{"--seats", "strong,basic,,basic"}, "four levels"},
+        {{"--rollouts", "0"}, "must lie in"},
+        {{"--multiplier-cap", "-1"}, "must lie in"},
+    };
+    for (const auto& [args, says] : refused) {
+        error.clear();
+        EXPECT_FALSE(parseOptions(args, error)) << args[1];
+        EXPECT_NE(error.find(says), std::string::npos) << args[1] << ": " << error;
+    }
+}
+
 }  // namespace
 }  // namespace vexal::server

@@ -171,8 +171,28 @@ void checkRound(Table4& t) {
             if (ku == 1 && (points[0] == 200 || points[1] == 200)) ku = 2;
         }
     }
-    for (auto& [bit, r] : bySeat)
-        EXPECT_EQ(int64_t(r.subtotal), kStake * calling[bit] * ku * bombs) << "seat bit " << int(bit);
+    // The room's default multiplier cap holds every seat against one opponent; a lone seat settles
+    // the sum of the three others. The coins are plenty, so the cap is the only thing that caps.
+    std::map<uint8_t, int64_t> expected;
+    int64_t others = 0;
+    uint8_t loneBit = 0;
+    bool capBit = false;
+    for (auto& [bit, r] : bySeat) {
+        if (calling[bit] >= 12) {
+            loneBit = bit;
+            continue;
+        }
+        const int64_t full = kStake * calling[bit] * ku * bombs;
+        expected[bit] = std::min(full, kStake * kDefaultMultiplierCap);
+        capBit = capBit || expected[bit] < full;
+        others += expected[bit];
+    }
+    if (loneBit != 0)
+        expected[loneBit] = others;
+    for (auto& [bit, r] : bySeat) {
+        EXPECT_EQ(int64_t(r.subtotal), expected[bit]) << "seat bit " << int(bit);
+        EXPECT_EQ(r.capped, capBit) << "seat bit " << int(bit);
+    }
 }
 
 TEST(ServerProtocol, FourClientsPlayFullRounds) {

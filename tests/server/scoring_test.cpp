@@ -166,5 +166,42 @@ TEST(Scoring, HugeMultipliersStayExactAndZeroSum) {
     EXPECT_EQ(s.seats[0].amount + s.seats[1].amount + s.seats[2].amount + s.seats[3].amount, 0);
 }
 
+TEST(Scoring, TheRoomsMultiplierCapBoundsEverySeatAgainstOneOpponent) {
+    struct Case {
+        const char* name;
+        RoundFacts facts;
+        int64_t cap;
+        std::array<int64_t, 4> amounts;
+        bool bit;
+    };
+    RoundFacts bombs = ordinary({1, 2, 3, 4}, {40, 60, 30, 40}, {0, 0, 0, 30});
+    bombs.bombs[1] = {11, 15};  // x2 x6
+    RoundFacts roar = lone(CallKind::Roar, 2, {2, 3, 1, 4});
+    roar.bombs[0] = {11};  // x2: x16 for each of the three, x48 for the roarer
+    RoundFacts hidden = lone(CallKind::Hidden, 1, {2, 1, 3, 4});
+    const Case cases[] = {
+        {"no cap", bombs, 0, {1200, -1200, 1200, -1200}, false},
+        {"cap above the multiplier", bombs, 12, {1200, -1200, 1200, -1200}, false},
+        {"cap below it", bombs, 5, {500, -500, 500, -500}, true},
+        {"roar: each of the three capped, the roarer the sum of theirs", roar, 10, {-1000, -1000, 3000, -1000}, true},
+        {"roar below the cap", roar, 16, {-1600, -1600, 4800, -1600}, false},
+        {"hidden call: x4 each against the caller's x12", hidden, 3, {-300, 900, -300, -300}, true},
+    };
+    for (const Case& c : cases) {
+        ScoringParams p = rich();
+        p.multiplierCap = c.cap;
+        const Scoring s = scoreRound(c.facts, p);
+        EXPECT_EQ(s.multiplierCapped, c.bit) << c.name;
+        int64_t sum = 0;
+        for (int seat = 0; seat < 4; ++seat) {
+            EXPECT_EQ(s.seats[seat].amount, c.amounts[seat]) << c.name << " seat " << seat;
+            // The sheet's 封顶 line shows for every seat the cap changed.
+            EXPECT_EQ(s.seats[seat].capped, c.bit) << c.name << " seat " << seat;
+            sum += s.seats[seat].amount;
+        }
+        EXPECT_EQ(sum, 0) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace vexal::server
