@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <string_view>
 
 namespace vexal {
@@ -53,6 +54,14 @@ bool equalsNoCase(std::span<const uint8_t> bytes, std::string_view text) {
     return true;
 }
 
+// A declared size is believed only up to what the table can show.
+void checkSide(int extent, const char* what) {
+    if (extent > kGifMaxSide)
+        throw GifReadError{kGifTooLargeError, "ReadGifFile",
+                           std::string("Picture too large: ") + what + " of " + std::to_string(extent) +
+                               " pixels, at most " + std::to_string(kGifMaxSide)};
+}
+
 int paletteEntries(uint8_t packed) {
     return 2 << (packed & 7);
 }
@@ -75,6 +84,8 @@ GifFrameTable readBlocks(Reader& in) {
     }
     table.screenWidth = in.u16();
     table.screenHeight = in.u16();
+    checkSide(table.screenWidth, "screen width");
+    checkSide(table.screenHeight, "screen height");
     const uint8_t screenPacked = in.byte();
     in.skip(2);  // background colour, aspect ratio
     if (screenPacked & 0x80) {
@@ -122,6 +133,8 @@ GifFrameTable readBlocks(Reader& in) {
         frame.top = in.u16();
         frame.width = in.u16();
         frame.height = in.u16();
+        checkSide(frame.left + frame.width, "frame width");
+        checkSide(frame.top + frame.height, "frame height");
         const uint8_t packed = in.byte();
         if (packed & 0x80) {
             frame.localPaletteEntries = paletteEntries(packed);

@@ -41,6 +41,12 @@ struct GifFrameTable {
     size_t largestFrameData = 0;   // longest span from a frame's data offset to its data end
 };
 
+// The largest picture side the decoder believes: the table window is at most 1040 by 796 pixels, and
+// no picture it shows, stretched or not, needs more than twice that. A logical screen or a frame
+// reaching past it (left + width, top + height) is refused before anything is allocated for it.
+constexpr int kGifMaxSide = 2048;
+constexpr int kGifTooLargeError = 7;
+
 // A failed read, in the terms the control reports it.
 struct GifReadError {
     int number = 0;
@@ -55,7 +61,8 @@ struct GifParseResult {
 };
 
 // Reads the block structure of a GIF87a/GIF89a file (the signature compared without regard to
-// case). A wrong signature or data ending inside a block fails; no byte outside `data` is read.
+// case). A wrong signature, data ending inside a block or a picture larger than kGifMaxSide on a
+// side fails; no byte outside `data` is read.
 GifParseResult parseGif(std::span<const uint8_t> data);
 
 // A complete one-image GIF for frame `index` (0-based) that a stock decoder reads into colour
