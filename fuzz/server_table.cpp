@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "fuzz/input.h"
@@ -69,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int p = 0; p < players; ++p)
         hall.received(conn[p], encode(ReadyOrLeave{out.seatBits[static_cast<size_t>(conn[p])], true}), now);
     hall.tick(now);
+    if (!hall.table(0).roundRunning()) {
+        std::fprintf(stderr, "the round did not start: the target no longer sets its table up\n");
+        std::abort();
+    }
 
     for (size_t k = 0; k < input.count(); ++k) {
         const auto record = input.at(k);
@@ -84,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         hall.received(conn[player], fuzz::frameOf(record.subspan(1)), now);
     }
-    // Whatever the players did, the table goes on to its next wake-up without them.
-    now += std::chrono::minutes(2);
+    // Whatever the players did, the table goes on without them past a turn's time.
+    now += std::chrono::seconds(20);
     advance(hall, now);
     return 0;
 }
