@@ -43,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "a screen of %d x %d was believed\n", table.screenWidth, table.screenHeight);
         std::abort();
     }
+    int64_t pixels = 0;
+    for (const GifFrame& f : table.frames) pixels += int64_t{f.width} * f.height;
+    if (pixels > kGifMaxTotalPixels) {
+        std::fprintf(stderr, "frames of %lld pixels together were believed\n", static_cast<long long>(pixels));
+        std::abort();
+    }
     for (size_t k = 0; k < table.frames.size(); ++k) {
         const auto single = buildSingleFrameGif(bytes, table, k);
         if (single.size() > table.largestFrameData + 790) {

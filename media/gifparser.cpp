@@ -95,6 +95,7 @@ GifFrameTable readBlocks(Reader& in) {
     }
 
     PendingControl control;
+    int64_t totalPixels = 0;
     for (;;) {
         const size_t blockStart = in.pos();
         const uint8_t introducer = in.byte();
@@ -168,6 +169,11 @@ GifFrameTable readBlocks(Reader& in) {
             table.largestFrameData = std::max(table.largestFrameData, frame.dataEnd - frame.dataOffset);
             table.screenWidth = std::max(table.screenWidth, frame.left + frame.width);
             table.screenHeight = std::max(table.screenHeight, frame.top + frame.height);
+            totalPixels += int64_t{frame.width} * frame.height;
+            if (totalPixels > kGifMaxTotalPixels)
+                throw GifReadError{kGifTooLargeError, "ReadGifFile",
+                                   "Picture too large: frames of " + std::to_string(totalPixels) +
+                                       " pixels together, at most " + std::to_string(kGifMaxTotalPixels)};
             table.frames.push_back(frame);
         }
         control = PendingControl{};

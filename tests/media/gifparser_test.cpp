@@ -295,6 +295,28 @@ TEST(GifParser, PicturesLargerThanTheTableCanShowAreRefused) {
     }
 }
 
+// Every frame is kept decoded: a small file repeating a frame of the largest size must not add
+// up to gigabytes.
+TEST(GifParser, FramesAddingUpPastTheBoundAreRefused) {
+    const auto one = testgif::declaredSizes(2048, 2048, 0, 0, 2048, 2048);
+    // Header and palette, then the frame (descriptor and data), then the trailer.
+    const std::vector<uint8_t> head(one.begin(), one.begin() + 19), frame(one.begin() + 19, one.end() - 1);
+    auto repeated = [&](int frames) {
+        std::vector<uint8_t> out = head;
+        for (int k = 0; k < frames; ++k) out.insert(out.end(), frame.begin(), frame.end());
+        out.push_back(0x3B);
+        return out;
+    };
+    const GifParseResult sixteen = parseGif(repeated(16));
+    ASSERT_TRUE(sixteen.ok()) << sixteen.error->description;
+    EXPECT_EQ(sixteen.table.frames.size(), 16u);
+    const GifParseResult seventeen = parseGif(repeated(17));
+    ASSERT_FALSE(seventeen.ok());
+    EXPECT_EQ(seventeen.error->number, kGifTooLargeError);
+    EXPECT_EQ(seventeen.error->description, "Picture too large: frames of 71303168 pixels together, at most 67108864");
+    EXPECT_TRUE(seventeen.table.frames.empty());
+}
+
 TEST(GifParser, SingleFrameGifDecodesToTheFramesColourIndices) {
     Gif g = threeFrames();
     g.frames[1].pixels = {0, 1, 2, 3};  // a transparent index among them must survive as an index
