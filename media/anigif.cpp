@@ -141,12 +141,6 @@ bool ucAniGIF::LoadAnimatedGIF_Array(const QByteArray& bytes) {
     const GifFrameTable& t = parsed.table;
     if (t.frames.empty())
         return false;
-    if (static_cast<int64_t>(t.screenWidth) * t.screenHeight > kMaxPixels)
-        return false;
-    for (const GifFrame& f : t.frames) {
-        if (static_cast<int64_t>(f.width) * f.height > kMaxPixels)
-            return false;
-    }
 
     m_bytes = bytes;
     m_table = std::move(parsed.table);

@@ -58,8 +58,6 @@ class ucAniGIF : public QWidget {
 public:
     static constexpr int kMinFrameDelayLow = 10;
     static constexpr int kMinFrameDelayHigh = 32700;
-    // Bigger pictures than this are refused as unreadable; the table's artwork is far smaller.
-    static constexpr int64_t kMaxPixels = 16 * 1024 * 1024;
 
     explicit ucAniGIF(QWidget* parent = nullptr);
     ~ucAniGIF() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <string_view>
 
 namespace vexal {
@@ -53,6 +54,14 @@ bool equalsNoCase(std::span<const uint8_t> bytes, std::string_view text) {
     return true;
 }
 
+// A declared size is believed only up to what the table can show.
+void checkSide(int extent, const char* what) {
+    if (extent > kGifMaxSide)
+        throw GifReadError{kGifTooLargeError, "ReadGifFile",
+                           std::string("Picture too large: ") + what + " of " + std::to_string(extent) +
+                               " pixels, at most " + std::to_string(kGifMaxSide)};
+}
+
 int paletteEntries(uint8_t packed) {
     return 2 << (packed & 7);
 }
@@ -75,6 +84,8 @@ GifFrameTable readBlocks(Reader& in) {
     }
     table.screenWidth = in.u16();
     table.screenHeight = in.u16();
+    checkSide(table.screenWidth, "screen width");
+    checkSide(table.screenHeight, "screen height");
     const uint8_t screenPacked = in.byte();
     in.skip(2);  // background colour, aspect ratio
     if (screenPacked & 0x80) {
@@ -84,6 +95,7 @@ GifFrameTable readBlocks(Reader& in) {
     }
 
     PendingControl control;
+    int64_t totalPixels = 0;
     for (;;) {
         const size_t blockStart = in.pos();
         const uint8_t introducer = in.byte();
@@ -122,6 +134,8 @@ GifFrameTable readBlocks(Reader& in) {
         frame.top = in.u16();
         frame.width = in.u16();
         frame.height = in.u16();
+        checkSide(frame.left + frame.width, "frame width");
+        checkSide(frame.top + frame.height, "frame height");
         const uint8_t packed = in.byte();
         if (packed & 0x80) {
             frame.localPaletteEntries = paletteEntries(packed);
@@ -155,6 +169,11 @@ GifFrameTable readBlocks(Reader& in) {
             table.largestFrameData = std::max(table.largestFrameData, frame.dataEnd - frame.dataOffset);
             table.screenWidth = std::max(table.screenWidth, frame.left + frame.width);
             table.screenHeight = std::max(table.screenHeight, frame.top + frame.height);
+            totalPixels += int64_t{frame.width} * frame.height;
+            if (totalPixels > kGifMaxTotalPixels)
+                throw GifReadError{kGifTooLargeError, "ReadGifFile",
+                                   "Picture too large: frames of " + std::to_string(totalPixels) +
+                                       " pixels together, at most " + std::to_string(kGifMaxTotalPixels)};
             table.frames.push_back(frame);
         }
         control = PendingControl{};

@@ -41,6 +41,15 @@ struct GifFrameTable {
     size_t largestFrameData = 0;   // longest span from a frame's data offset to its data end
 };
 
+// The largest picture side the decoder believes: the table window is at most 1040 by 796 pixels, and
+// no picture it shows, stretched or not, needs more than twice that. A logical screen or a frame
+// reaching past it (left + width, top + height) is refused before anything is allocated for it.
+constexpr int kGifMaxSide = 2048;
+// The control keeps every frame decoded, a byte a pixel: the frames' declared pixels together are
+// believed up to this (sixteen frames of the largest size).
+constexpr int64_t kGifMaxTotalPixels = int64_t{16} * kGifMaxSide * kGifMaxSide;
+constexpr int kGifTooLargeError = 7;
+
 // A failed read, in the terms the control reports it.
 struct GifReadError {
     int number = 0;
@@ -55,7 +64,8 @@ struct GifParseResult {
 };
 
 // Reads the block structure of a GIF87a/GIF89a file (the signature compared without regard to
-// case). A wrong signature or data ending inside a block fails; no byte outside `data` is read.
+// case). A wrong signature, data ending inside a block, a picture larger than kGifMaxSide on a
+// side or frames of more than kGifMaxTotalPixels together fail; no byte outside `data` is read.
 GifParseResult parseGif(std::span<const uint8_t> data);
 
 // A complete one-image GIF for frame `index` (0-based) that a stock decoder reads into colour

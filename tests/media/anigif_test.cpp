@@ -396,6 +396,18 @@ TEST(AniGif, TruncatedAndCorruptedFilesFailTheLoadWithoutHarm) {
     }
 }
 
+TEST(AniGif, APictureLargerThanTheTableCanShowFailsTheLoadWithTheReason) {
+    Fixture fx;
+    ASSERT_TRUE(fx.load(testgif::encode(disposalGif())));
+    EXPECT_FALSE(fx.load(testgif::declaredSizes(65535, 65535, 0, 0, 65535, 65535, 272)));
+    EXPECT_EQ(fx.gif->FrameCount(), 0);
+    EXPECT_EQ(fx.gif->ActualWidth(), 0);
+    ASSERT_TRUE(fx.gif->lastReadError().has_value());
+    EXPECT_EQ(fx.gif->lastReadError()->number, kGifTooLargeError);
+    EXPECT_EQ(fx.gif->lastReadError()->description, "Picture too large: screen width of 65535 pixels, at most 2048");
+    EXPECT_TRUE(fx.gif->shownCanvas().isNull());
+}
+
 TEST(AniGif, RemoteLoadReadsLocalFilesOnly) {
     QTemporaryDir dir;
     const QString path = dir.filePath("clock.gif");

@@ -3,6 +3,8 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -109,6 +111,42 @@ inline Frame solid(int left, int top, int width, int height, uint8_t index) {
     f.height = height;
     f.pixels.assign(static_cast<size_t>(width * height), index);
     return f;
+}
+
+// A GIF that only declares its sizes: a logical screen and one image descriptor as given, a
+// two-colour palette, a few bytes of image data, and a comment padding the file to `padTo` bytes.
+// No encoder is asked, so the sizes may be anything the fields hold.
+inline std::vector<uint8_t> declaredSizes(int screenWidth, int screenHeight, int left, int top, int width,
+                                          int height, size_t padTo = 0) {
+    auto u16 = [](std::vector<uint8_t>& out, int v) {
+        out.push_back(static_cast<uint8_t>(v & 0xFF));
+        out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    };
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    u16(out, screenWidth);
+    u16(out, screenHeight);
+    out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});
+    const std::vector<uint8_t> image = {0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    const size_t fixed = out.size() + 10 + image.size();
+    if (padTo > fixed + 3) {
+        size_t left = padTo - fixed - 3;  // the comment's label and terminator
+        out.insert(out.end(), {0x21, 0xFE});
+        while (left > 0) {
+            const size_t n = std::min<size_t>(left - 1, 255);
+            out.push_back(static_cast<uint8_t>(n));
+            out.insert(out.end(), n, 'x');
+            left -= n + 1;
+        }
+        out.push_back(0);
+    }
+    out.push_back(0x2C);
+    u16(out, left);
+    u16(out, top);
+    u16(out, width);
+    u16(out, height);
+    out.push_back(0);
+    out.insert(out.end(), image.begin(), image.end());
+    return out;
 }
 
 }  // namespace vexal::testgif

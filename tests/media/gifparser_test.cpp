@@ -256,6 +256,67 @@ TEST(GifParser, CorruptedFilesStayInsideTheirBytes) {
     }
 }
 
+// A declared size is believed only up to what the table can show; past it the file is refused
+// before anything is sized by it (a 272-byte file of 65535 by 65535 once made a decoder allocate
+// past 2 GB).
+TEST(GifParser, PicturesLargerThanTheTableCanShowAreRefused) {
+    struct Case {
+        int screenWidth, screenHeight, left, top, width, height;
+        const char* refusal;  // nullptr: read
+    };
+    const Case cases[] = {
+        {65535, 65535, 0, 0, 65535, 65535, "Picture too large: screen width of 65535 pixels, at most 2048"},
+        {16, 65535, 0, 0, 1, 1, "Picture too large: screen height of 65535 pixels, at most 2048"},
+        {16, 16, 0, 0, 65535, 1, "Picture too large: frame width of 65535 pixels, at most 2048"},
+        {16, 16, 2000, 0, 49, 1, "Picture too large: frame width of 2049 pixels, at most 2048"},
+        {16, 16, 0, 65535, 1, 65535, "Picture too large: frame height of 131070 pixels, at most 2048"},
+        {2048, 2048, 0, 0, 2048, 2048, nullptr},
+        {1, 1, 2000, 1000, 48, 1048, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screenWidth << "x" << c.screenHeight << " frame " << c.left << ","
+                                        << c.top << " " << c.width << "x" << c.height);
+        const auto bytes =
+            testgif::declaredSizes(c.screenWidth, c.screenHeight, c.left, c.top, c.width, c.height, 272);
+        ASSERT_EQ(bytes.size(), 272u);
+        const GifParseResult result = parseGif(bytes);
+        if (!c.refusal) {
+            ASSERT_TRUE(result.ok()) << result.error->description;
+            ASSERT_EQ(result.table.frames.size(), 1u);
+            EXPECT_EQ(result.table.screenWidth, std::max(c.screenWidth, c.left + c.width));
+            EXPECT_EQ(result.table.screenHeight, std::max(c.screenHeight, c.top + c.height));
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error->number, kGifTooLargeError);
+        EXPECT_EQ(result.error->source, "ReadGifFile");
+        EXPECT_EQ(result.error->description, c.refusal);
+        EXPECT_TRUE(result.table.frames.empty());
+    }
+}
+
+// Every frame is kept decoded: a small file repeating a frame of the largest size must not add
+// up to gigabytes.
+TEST(GifParser, FramesAddingUpPastTheBoundAreRefused) {
+    const auto one = testgif::declaredSizes(2048, 2048, 0, 0, 2048, 2048);
+    // Header and palette, then the frame (descriptor and data), then the trailer.
+    const std::vector<uint8_t> head(one.begin(), one.begin() + 19), frame(one.begin() + 19, one.end() - 1);
+    auto repeated = [&](int frames) {
+        std::vector<uint8_t> out = head;
+        for (int k = 0; k < frames; ++k) out.insert(out.end(), frame.begin(), frame.end());
+        out.push_back(0x3B);
+        return out;
+    };
+    const GifParseResult sixteen = parseGif(repeated(16));
+    ASSERT_TRUE(sixteen.ok()) << sixteen.error->description;
+    EXPECT_EQ(sixteen.table.frames.size(), 16u);
+    const GifParseResult seventeen = parseGif(repeated(17));
+    ASSERT_FALSE(seventeen.ok());
+    EXPECT_EQ(seventeen.error->number, kGifTooLargeError);
+    EXPECT_EQ(seventeen.error->description, "Picture too large: frames of 71303168 pixels together, at most 67108864");
+    EXPECT_TRUE(seventeen.table.frames.empty());
+}
+
 TEST(GifParser, SingleFrameGifDecodesToTheFramesColourIndices) {
     Gif g = threeFrames();
     g.frames[1].pixels = {0, 1, 2, 3};  // a transparent index among them must survive as an index
