@@ -113,17 +113,20 @@ CommandFrame botCallFrame(const Round& round, int seat, Rng& rng) {
     return botCallFrame(seatView(round, seat), rng);
 }
 
+void seeTrick(const SeatView& view, FollowView& into) {
+    into.seat = view.seat;
+    into.last = view.last;
+    into.lastPlayer = view.lastPlayer;
+    into.trickPoints = view.trickPoints;
+    into.cardsLeft = view.cardsLeft;
+    into.sides = view.sides;
+}
+
 namespace {
 
-// Everything a following seat sees but its own hand.
 FollowView sightOf(const SeatView& view) {
     FollowView v;
-    v.seat = view.seat;
-    v.last = view.last;
-    v.lastPlayer = view.lastPlayer;
-    v.trickPoints = view.trickPoints;
-    v.cardsLeft = view.cardsLeft;
-    v.sides = view.sides;
+    seeTrick(view, v);
     return v;
 }
 

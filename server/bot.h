@@ -38,6 +38,10 @@ struct FollowView {
     std::array<Side, kSeats> sides{};
 };
 
+// Everything a following seat sees but its own hand, written into `into` (whose hand is left as it
+// is, so a caller that keeps one view across decisions allocates nothing).
+void seeTrick(const SeatView& view, FollowView& into);
+
 // When a following bot spends a play that doubles the stake (a bomb, or a suited 5-10-K): never
 // on a play of a known teammate; otherwise only when a seat not known to be a teammate holds at
 // most kNearOutCards cards, when the bot keeps at most kNearlyDoneCards cards after the play, or

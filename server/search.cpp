@@ -491,12 +491,7 @@ Selection SearchBot::choosePlay(const SeatView& view) {
     } else {
         // The basic bot's choice first: among moves of the same value the search keeps to it.
         Candidate basic;
-        m_follow.seat = view.seat;
-        m_follow.last = view.last;
-        m_follow.lastPlayer = view.lastPlayer;
-        m_follow.trickPoints = view.trickPoints;
-        m_follow.cardsLeft = view.cardsLeft;
-        m_follow.sides = view.sides;
+        seeTrick(view, m_follow);
         basicFollowInto(m_follow, hand, basic.cards);
         m_candidates.push_back(basic);
         if (basic.cards.count > 0)
