@@ -55,16 +55,45 @@ uint16_t Hall::newToken() {
     return static_cast<uint16_t>(1 + drawBelow(m_rng, 0xFFFF));
 }
 
+void Hall::place(Connection& c, int table) {
+    if ((c.table < 0) != (table < 0))
+        table < 0 ? ++m_waiting : --m_waiting;
+    c.table = table;
+}
+
+void Hall::forget(std::unordered_map<int64_t, Connection>::iterator it) {
+    if (it->second.table < 0)
+        --m_waiting;
+    m_due.removeKey(it->second.key);
+    m_keyOwner[static_cast<size_t>(it->second.key)] = kNoOwner;
+    m_connections.erase(it);
+}
+
 void Hall::connected(int64_t conn, TimePoint now) {
+    // Every hall takes its share of the waiting connections; a connection handed over by another
+    // hall has a login to be answered, and is taken all the same.
+    const size_t halls = static_cast<size_t>(m_directory->hallCount());
+    if (m_config.waitingLimit > 0 &&
+        m_waiting >= (static_cast<size_t>(m_config.waitingLimit) + halls - 1) / halls) {
+        m_log.warn("connection " + std::to_string(conn) + " refused: " + std::to_string(m_waiting) +
+                   " connections wait without a seat already");
+        m_out.close(conn);
+        return;
+    }
+    take(conn, now);
+}
+
+void Hall::take(int64_t conn, TimePoint now) {
     Connection& c = m_connections[conn];
     c = Connection{now, now, 0, -1, -1, m_due.addKey()};
+    ++m_waiting;
     m_keyOwner.resize(std::max(m_keyOwner.size(), static_cast<size_t>(c.key) + 1));
     m_keyOwner[static_cast<size_t>(c.key)] = conn;
     watch(c);
 }
 
 void Hall::adopt(int64_t conn, const CommandFrame& frame, int hops, TimePoint openedAt, TimePoint now) {
-    connected(conn, now);
+    take(conn, now);
     m_connections[conn].openedAt = openedAt;
     route(conn, frame, hops, now);
     persist();
@@ -81,10 +110,7 @@ void Hall::drop(int64_t conn, const std::string& why) {
 }
 
 void Hall::handOver(int64_t conn, int hall, const CommandFrame& frame, int hops) {
-    auto it = m_connections.find(conn);
-    m_due.removeKey(it->second.key);
-    m_keyOwner[static_cast<size_t>(it->second.key)] = kNoOwner;
-    m_connections.erase(it);
+    forget(m_connections.find(conn));
     m_router->handOver(conn, hall, frame, hops);
 }
 
@@ -161,7 +187,7 @@ void Hall::login(int64_t conn, Connection& c, const CommandFrame& frame, int hop
         if (!t.canSeat())
             continue;
         c.token = newToken();
-        c.table = local;
+        place(c, local);
         c.seat = -2;  // set below; frames sent while seating already go to this connection
         int seat = t.seatHuman(conn, c.token, *profile, now);
         tableChanged(local);
@@ -176,7 +202,7 @@ void Hall::login(int64_t conn, Connection& c, const CommandFrame& frame, int hop
             watch(again->second);
             return;
         }
-        again->second.table = -1;
+        place(again->second, -1);
         break;
     }
     m_directory->unclaim(req.account);
@@ -204,13 +230,13 @@ bool Hall::takeSeatBack(int64_t conn, Connection& c, const CommandFrame& frame, 
         // A connection that sent the leave frame may still be open: it has no say in the seat now.
         if (const int64_t old = t.connectionOf(seat); old >= 0) {
             if (auto it = m_connections.find(old); it != m_connections.end()) {
-                it->second.table = -1;
+                place(it->second, -1);
                 it->second.seat = -1;
             }
             drop(old, "its seat was taken back by a new login of " + account);
         }
         c.token = newToken();
-        c.table = local;
+        place(c, local);
         c.seat = seat;
         m_directory->seated(account, t.index(), c.token);
         t.seatReturning(seat, conn, c.token, now);
@@ -236,7 +262,7 @@ void Hall::reconnect(int64_t conn, Connection& c, const CommandFrame& frame, int
         if (seat < 0)
             continue;
         c.token = token;
-        c.table = local;
+        place(c, local);
         c.seat = seat;
         m_directory->seated(req.account, t.index(), token);
         t.resume(seat, conn, now);
@@ -253,9 +279,7 @@ void Hall::disconnected(int64_t conn, TimePoint now) {
     if (it == m_connections.end())
         return;
     Connection c = it->second;
-    m_connections.erase(it);
-    m_due.removeKey(c.key);
-    m_keyOwner[static_cast<size_t>(c.key)] = kNoOwner;
+    forget(it);
     if (c.table >= 0 && c.seat >= 0 && m_tables[c.table].table->connectionOf(c.seat) == conn) {
         m_tables[c.table].table->connectionLost(c.seat, now);
         tableChanged(c.table);
@@ -268,7 +292,7 @@ void Hall::seatReleased(int64_t conn, const Profile& profile) {
     m_directory->release(profile);
     auto it = m_connections.find(conn);
     if (it != m_connections.end()) {
-        it->second.table = -1;
+        place(it->second, -1);
         it->second.seat = -1;
         watch(it->second);
     }

@@ -22,6 +22,14 @@ struct HallConfig {
     int tables = 4;
     Millis silenceLimit{40'000};  // a connection silent this long between rounds is dropped
     Millis loginLimit{30'000};    // a connection that has not logged in by then is dropped
+    // Connections without a seat (logging in, or between tables) the server holds at most; one
+    // more is closed as it comes. Shared out among the halls. 0: no limit.
+    int waitingLimit = 1000;
+    // Per connection, enforced by the transport (0: no limit): frames a connection may send a
+    // second beyond one for every two it is sent, and the bytes queued for a peer that does not
+    // read.
+    int framesPerSecond = 20;
+    size_t queuedBytesLimit = 256 * 1024;
     std::string accountsFile;     // empty: accounts live in memory only
     std::string store;            // --store: an SQLite file or a PostgreSQL URI; accountsFile is imported
     TableConfig table;
@@ -63,6 +71,8 @@ public:
     int tableCount() const { return static_cast<int>(m_tables.size()); }
     int roundsSettled() const { return m_roundsSettled; }
     size_t connectionCount() const { return m_connections.size(); }
+    // Connections without a seat at one of the hall's tables.
+    size_t waitingCount() const { return m_waiting; }
 
     // The lasting record of an account the hall knows; nothing when it knows none.
     std::optional<AccountRecord> account(const std::string& name) const;
@@ -96,6 +106,11 @@ private:
     // Hands the records changed by the last event to the directory and writes the account file.
     void persist();
     void drop(int64_t conn, const std::string& why);
+    // Puts the connection at one of the hall's tables (its place) or at none (-1), keeping the
+    // count of connections waiting without a seat.
+    void place(Connection& c, int table);
+    void forget(std::unordered_map<int64_t, Connection>::iterator it);
+    void take(int64_t conn, TimePoint now);
     uint16_t newToken();
     static CommandFrame stamped(CommandFrame frame, uint16_t token);
     int localTable(int global) const { return global / m_directory->hallCount(); }
@@ -124,6 +139,7 @@ private:
     std::unordered_map<std::string, Profile> m_changedProfiles;  // not yet in the directory
     std::vector<int> m_dueKeys;  // scratch of tick
     int m_roundsSettled = 0;
+    size_t m_waiting = 0;  // connections with no table
 };
 
 }  // namespace vexal::server

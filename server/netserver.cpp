@@ -19,11 +19,15 @@ using asio::ip::tcp;
 namespace {
 
 constexpr int kBatch = 256;  // ready connections taken from the epoll set at a time
+// A connection may send five seconds' worth of frames at once: a burst of chat, a resent round.
+constexpr int64_t kReserveSeconds = 5;
 
 }  // namespace
 
 HallLoop::HallLoop(NetServer& server, const HallConfig& config, Logger& log, Directory& directory, int index)
-    : m_server(server), m_index(index), m_log(log), m_work(asio::make_work_guard(m_io)),
+    : m_server(server), m_index(index), m_rate(2 * int64_t{std::max(0, config.framesPerSecond)}),
+      m_reserve(std::max<int64_t>(kReserveSeconds * m_rate, 2 * 20)), m_queueLimit(config.queuedBytesLimit),
+      m_log(log), m_work(asio::make_work_guard(m_io)),
       m_hall(config, *this, log, directory, index, this), m_timer(m_io), m_grace(m_io) {
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
     if (m_epoll < 0)
@@ -41,6 +45,8 @@ HallLoop::SessionPtr HallLoop::add(int fd, int64_t conn, TimePoint openedAt) {
     // Writes are tried at once and only what the system does not take waits for the loop.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     auto s = std::make_shared<Session>(fd, conn, openedAt, m_io);
+    s->allowance = m_reserve;
+    s->refilled = Clock::now();
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP;
     ev.data.u64 = static_cast<uint64_t>(conn);
@@ -147,10 +153,32 @@ void HallLoop::read(const SessionPtr& s) {
     deliver(s);
 }
 
+bool HallLoop::spend(Session& s, TimePoint now) {
+    if (m_rate == 0)
+        return true;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - s.refilled).count();
+    if (elapsed > 0) {
+        s.allowance = std::min(m_reserve, s.allowance + elapsed * m_rate / 1000);
+        s.refilled = now;
+    }
+    if (s.allowance < 2)
+        return false;
+    s.allowance -= 2;
+    return true;
+}
+
 bool HallLoop::deliver(const SessionPtr& s) {
     size_t at = 0;
     const TimePoint now = Clock::now();
     while (s->inUsed - at >= kFrameSize) {
+        if (!s->closing && !spend(*s, now)) {
+            // The seat, if any, is kept as after a dropped connection: a bot plays it until the
+            // player reconnects.
+            m_log.warn("connection " + std::to_string(s->id) + " closed: it sends frames faster than " +
+                       std::to_string(m_rate / 2) + " a second beyond the frames it is sent");
+            gone(s);
+            return false;
+        }
         // A connection being closed is still read, so that its end is noticed and reported,
         // but nothing it sends is taken any more.
         if (!s->closing) {
@@ -207,6 +235,14 @@ void HallLoop::send(int64_t conn, const CommandFrame& frame) {
     Session& s = *m_lastSent;
     if (s.closing)
         return;
+    if (m_queueLimit > 0 && queued(s) + frame.size() > m_queueLimit) {
+        m_log.warn("connection " + std::to_string(s.id) + " closed: " + std::to_string(queued(s)) +
+                   " bytes wait for it unread");
+        // Reported as gone once the hall's event is over; its seat is kept as after a drop.
+        failed(m_lastSent);
+        return;
+    }
+    s.allowance = std::min(m_reserve, s.allowance + 1);
     s.pending.insert(s.pending.end(), frame.begin(), frame.end());
     if (!s.dirty) {
         s.dirty = true;
@@ -406,6 +442,7 @@ NetServer::NetServer(uint16_t port, int threads, const HallConfig& config, Logge
     m_acceptor = std::make_unique<tcp::acceptor>(first, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     m_port = m_acceptor->local_endpoint().port();
     m_signals = std::make_unique<asio::signal_set>(first, SIGINT, SIGTERM);
+    m_acceptPause = std::make_unique<asio::steady_timer>(first);
 }
 
 NetServer::~NetServer() = default;
@@ -417,8 +454,20 @@ void NetServer::accept() {
         if (ec) {
             if (ec != asio::error::operation_aborted)
                 m_log.warn("accept failed: " + ec.message());
-            if (m_acceptor->is_open() && ec != asio::error::operation_aborted)
-                accept();
+            if (!m_acceptor->is_open() || ec == asio::error::operation_aborted)
+                return;
+            // With no descriptor left the connection stays in the backlog and the accept fails
+            // again at once: trying again only after a moment keeps the loop from spinning.
+            if (ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space ||
+                ec == asio::error::no_memory) {
+                m_acceptPause->expires_after(std::chrono::milliseconds(100));
+                m_acceptPause->async_wait([this](asio::error_code e) {
+                    if (!e && m_acceptor->is_open())
+                        accept();
+                });
+                return;
+            }
+            accept();
             return;
         }
         m_nextLoop = (m_nextLoop + 1) % m_loops.size();
@@ -434,6 +483,7 @@ void NetServer::run() {
         m_log.info("shutting down");
         asio::error_code ignored;
         m_acceptor->close(ignored);
+        m_acceptPause->cancel();
         for (auto& loop : m_loops)
             asio::post(loop->io(), [&l = *loop] { l.shutdown(); });
     });

@@ -7,6 +7,10 @@
 // level-triggered, which the loop's io_context watches as one descriptor. A ready connection
 // costs one receive (no second one to find the socket empty, as an Asio read that is started
 // again does) and the whole batch is handled before anything is written.
+//
+// A connection is closed, and its seat handled as a dropped connection, when it sends frames
+// faster than its allowance (HallConfig::framesPerSecond) or lets more than
+// HallConfig::queuedBytesLimit wait for it unread.
 #pragma once
 
 #include <asio.hpp>
@@ -61,6 +65,10 @@ private:
         std::vector<uint8_t> pending;   // frames queued by the hall during this event
         std::vector<uint8_t> inflight;  // what the system would not take at once, being written
         size_t inflightSent = 0;        // how much of it the system has taken since
+        // The frames it may still send, in halves: a frame received costs two, a frame sent to
+        // it earns one, and every second earns twice the rate, up to a reserve.
+        int64_t allowance = 0;
+        TimePoint refilled;
         bool writing = false;
         bool closing = false;
         bool dirty = false;
@@ -89,8 +97,13 @@ private:
     void read(const SessionPtr& s);
     void writable(const SessionPtr& s);
     void setInterest(Session& s, bool out);
-    // Hands the frames read so far to the hall; false when the session left this loop.
+    // Hands the frames read so far to the hall; false when the session left this loop (or was
+    // closed for sending too fast).
     bool deliver(const SessionPtr& s);
+    // Takes one frame off the allowance; false when there was none left.
+    bool spend(Session& s, TimePoint now);
+    // Bytes waiting in the loop for the connection to take them.
+    static size_t queued(const Session& s) { return s.pending.size() + s.inflight.size() - s.inflightSent; }
     void transfer(const SessionPtr& s);
     void startWrite(const SessionPtr& s);
     void shutdownSend(const SessionPtr& s);
@@ -107,6 +120,9 @@ private:
 
     NetServer& m_server;
     int m_index;
+    int64_t m_rate;       // frames a second, in halves (0: no limit)
+    int64_t m_reserve;    // the most a connection's allowance holds, in halves
+    size_t m_queueLimit;  // 0: no limit
     Logger& m_log;
     asio::io_context m_io{1};
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
@@ -147,6 +163,7 @@ private:
     std::vector<std::unique_ptr<HallLoop>> m_loops;
     std::unique_ptr<asio::ip::tcp::acceptor> m_acceptor;  // on the first loop
     std::unique_ptr<asio::signal_set> m_signals;
+    std::unique_ptr<asio::steady_timer> m_acceptPause;  // out of descriptors: accepting waits a moment
     uint16_t m_port = 0;
     std::atomic<int64_t> m_nextId{0};
     size_t m_nextLoop = 0;

@@ -17,7 +17,9 @@ const char* const kUsage =
     "                    [--chest-odds N (a chest one time in N; 1: every time)]\n"
     "                    [--video-port N (0: no video relay)]\n"
     "                    [--bot-level basic|strong] [--seats LEVEL,LEVEL,LEVEL,LEVEL]\n"
-    "                    [--rollouts N] [--multiplier-cap N (0: none)]\n";
+    "                    [--rollouts N] [--multiplier-cap N (0: none)]\n"
+    "                    [--max-frames-per-second N] [--max-queued-kib N] [--max-waiting N]\n"
+    "                    (connection limits; 0: none)\n";
 
 int defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -90,7 +92,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                                          "--log-level", "--stake", "--wealth", "--start-coins",
                                          "--reconnect-seconds", "--bot-delay-ms", "--silence-seconds",
                                          "--accounts", "--store", "--relief-floor", "--reliefs-per-day",
-                                         "--threads", "--selfplay", "--video-port", "--chest-odds"};
+                                         "--threads", "--selfplay", "--video-port", "--chest-odds",
+                                         "--max-frames-per-second", "--max-queued-kib", "--max-waiting"};
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -204,6 +207,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--chest-odds") {
             if (!inRange(1, 1'000'000)) return std::nullopt;
             o.hall.table.props.chestOneIn = static_cast<int>(v);
+        } else if (flag == "--max-frames-per-second") {
+            if (!inRange(0, 100'000)) return std::nullopt;
+            o.hall.framesPerSecond = static_cast<int>(v);
+        } else if (flag == "--max-queued-kib") {
+            if (!inRange(0, 1 << 20)) return std::nullopt;
+            o.hall.queuedBytesLimit = static_cast<size_t>(v) * 1024;
+        } else if (flag == "--max-waiting") {
+            if (!inRange(0, 1'000'000)) return std::nullopt;
+            o.hall.waitingLimit = static_cast<int>(v);
         } else if (flag == "--selfplay") {
             if (!inRange(1, 100'000'000)) return std::nullopt;
             o.selfPlayRounds = static_cast<int>(v);

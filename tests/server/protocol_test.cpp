@@ -387,7 +387,8 @@ TEST(ServerProtocol, ReconnectInsideTheWindowContinuesAndAfterItIsRefused) {
 // back to the sender: far more than the system buffers hold (tcp_wmem allows 4 MiB a socket), so
 // the server has to keep the rest and finish the writes when the socket takes more.
 TEST(ServerProtocol, AReaderThatFallsBehindGetsEveryFrameInOrderAndHoldsNobodyUp) {
-    Table4 t;
+    // Far beyond what a player sends or a reader may leave waiting: the connection limits are off.
+    Table4 t({"--max-frames-per-second", "0", "--max-queued-kib", "0"});
     Player& sender = t.players[0];
     Player& slow = t.players[1];
     ASSERT_TRUE(pump(t.all(), [&] {
