@@ -22,6 +22,7 @@ public:
     explicit ServerProcess(const std::vector<std::string>& flags);
     ~ServerProcess();
     uint16_t port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
     std::string log() const;  // everything written to stderr so far
     bool running();
     // SIGTERM, then the exit status (-1 when it did not exit normally).

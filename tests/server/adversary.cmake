@@ -1,0 +1,6 @@
+# Clients that do not play fair against the server process: floods, readers that never read, idle
+# connections by the hundred, cheats and bad logins.
+if(TARGET vexal-server)
+  vexal_add_test(server_adversary_tests SOURCES adversary_test.cpp wireclient.cpp LIBS vexal_server_game)
+  add_dependencies(server_adversary_tests vexal-server)
+endif()
