@@ -78,6 +78,10 @@ void HallLoop::take(tcp::socket socket, int64_t conn) {
         return;
     m_log.debug("connection " + std::to_string(conn) + " opened");
     m_hall.connected(conn, now);
+    // Refused at the door (too many wait for a seat): nothing was read or queued, so nothing is
+    // lost by closing at once, and the descriptor is not held for the peer's answer.
+    if (s->closing && s->pending.empty())
+        gone(s);
     afterEvent();
 }
 
