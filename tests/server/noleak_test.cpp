@@ -97,7 +97,7 @@ TEST(LeakCheck, CatchesEveryWayACardCanShowTooEarly) {
     }
 }
 
-// Two players and two bots play rounds in the hall; Bob's connection drops in the second round and
+// Two players and two searching bots play rounds in the hall; Bob's connection drops in the second round and
 // he reconnects, Alice leaves the third round and logs in again. Every frame either of them was
 // sent shows only their own cards, the plays made and the settlement.
 struct HallRounds : ::testing::Test {
@@ -167,6 +167,9 @@ TEST_F(HallRounds, NoFrameShowsASeatAnotherSeatsCards) {
     config.table.callingTime = 1s;
     config.table.grace = 0s;
     config.table.reconnectWindow = std::chrono::hours(1);
+    // The searching bots play the empty seats and the dropped one: their frames go out too.
+    config.table.botLevels.fill(BotLevel::Strong);
+    config.table.searchRollouts = 16;
     config.table.dealer = [this](Rng& rng) {
         Deck deck = shuffledDeck(rng);
         check.addRound(handsOf(deck));
