@@ -15,6 +15,7 @@
 #include <set>
 
 #include "net/messages/chat.h"
+#include "net/messages/deal.h"
 #include "net/messages/login.h"
 #include "net/messages/play.h"
 #include "net/messages/props.h"
@@ -217,19 +218,29 @@ TEST(Adversary, ConnectionsWaitingWithoutASeatAreHeldUpToTheLimit) {
     ASSERT_TRUE(pump({&alice}, [&] { return alice.settlements >= 1; })) << server.log();
 }
 
-// Everything else at once, each against a table or the door, while honest players play on two
-// other tables: all three tables settle rounds, nobody's seat is taken, the server runs on.
+// Everything else at once, each against a table or the door, while players play on four tables
+// (one of them a cheater, one a player whose connection dies in the middle of a frame and comes
+// back): every table settles rounds, nobody's seat is taken, the server runs on.
 TEST(Adversary, CheatsAndBadLoginsLeaveEveryTablePlaying) {
-    ServerProcess server(flags({"--tables", "3"}));
-    Player alice, bob, cheater;
+    ServerProcess server(flags({"--tables", "4"}));
+    Player alice, bob, cheater, ghost;
     alice.account = "alice";
     bob.account = "bob";
     cheater.account = "cheater";
-    for (Player* p : {&alice, &bob, &cheater}) {
+    ghost.account = "ghost";
+    for (Player* p : {&alice, &bob, &cheater, &ghost}) {
         login(*p, server.port());
-        ASSERT_TRUE(pump({&alice, &bob, &cheater}, [&] { return p->dealt.size() == 27; })) << p->account;
+        ASSERT_TRUE(pump({&alice, &bob, &cheater, &ghost}, [&] { return p->dealt.size() == 27; })) << p->account;
     }
-    std::vector<Player*> honest = {&alice, &bob, &cheater};
+    // The ghost sends half a frame in the middle of its round and is gone: its seat waits for it.
+    const CommandFrame keepAlive = withToken(ghost, makeFrame(Command::KeepAlive, ghost.seatBit));
+    ghost.conn->sendRaw(keepAlive.data(), kFrameSize / 2);
+    ghost.conn->close();
+    ASSERT_TRUE(logShows(server, {&alice, &bob, &cheater}, seatTag(server, ghost) + ": connection lost"));
+    sendReconnect(ghost, server.port(), ghost.token[0], ghost.token[1], ghost.resume);
+    ASSERT_TRUE(pump({&alice, &bob, &cheater, &ghost}, [&] { return ghost.reconnectAnswer.has_value(); }));
+    EXPECT_EQ(*ghost.reconnectAnswer, 1);
+    std::vector<Player*> honest = {&alice, &bob, &cheater, &ghost};
     const long before = residentKiB(server.pid());
 
     // The cheater, on each of its turns: a card it does not hold, its play under another seat's
@@ -275,7 +286,7 @@ TEST(Adversary, CheatsAndBadLoginsLeaveEveryTablePlaying) {
     Player twice;
     twice.account = "alice";
     login(twice, server.port());
-    ASSERT_TRUE(pump({&alice, &bob, &cheater, &twice}, [&] { return twice.conn->finished(); }));
+    ASSERT_TRUE(pump({&alice, &bob, &cheater, &ghost, &twice}, [&] { return twice.conn->finished(); }));
     EXPECT_FALSE(twice.loggedIn);
 
     struct Reconnect {
@@ -294,10 +305,10 @@ TEST(Adversary, CheatsAndBadLoginsLeaveEveryTablePlaying) {
         thief.account = r.account;
         sendReconnect(thief, server.port(), static_cast<uint8_t>(r.tokenOf->token[0] ^ r.flip), r.tokenOf->token[1],
                       r.tokenOf->resume);
-        ASSERT_TRUE(pump({&alice, &bob, &cheater, &thief}, [&] { return thief.reconnectAnswer.has_value(); }))
+        ASSERT_TRUE(pump({&alice, &bob, &cheater, &ghost, &thief}, [&] { return thief.reconnectAnswer.has_value(); }))
             << r.account;
         EXPECT_NE(*thief.reconnectAnswer, 1) << r.account;
-        EXPECT_TRUE(pump({&alice, &bob, &cheater, &thief}, [&] { return thief.conn->finished(); })) << r.account;
+        EXPECT_TRUE(pump({&alice, &bob, &cheater, &ghost, &thief}, [&] { return thief.conn->finished(); })) << r.account;
     }
 
     Player stranger;
@@ -308,7 +319,7 @@ TEST(Adversary, CheatsAndBadLoginsLeaveEveryTablePlaying) {
     for (const PropRequest& r : requests)
         stranger.conn->send(encode(r));
     stranger.conn->send(encode(ChatLine{1, 0, 0, 0, 0, "hello from nowhere"}));
-    ASSERT_TRUE(pump({&alice, &bob, &cheater, &stranger},
+    ASSERT_TRUE(pump({&alice, &bob, &cheater, &ghost, &stranger},
                      [&] { return stranger.received.size() >= std::size(requests) + 1; }));
     for (size_t i = 0; i < std::size(requests); ++i) {
         ASSERT_EQ(stranger.received[i][kCommandByte], commandByte(Command::PluginB)) << i;
@@ -319,15 +330,37 @@ TEST(Adversary, CheatsAndBadLoginsLeaveEveryTablePlaying) {
     EXPECT_EQ(stranger.received.back()[kCommandByte], commandByte(Command::Chat));
     EXPECT_FALSE(stranger.loggedIn);
 
-    // Every table settles rounds; the cheater's play is what its own frames said, nothing else.
+    // Every table settles rounds; of the cheater's frames only its own plays counted.
     ASSERT_TRUE(pump(honest, [&] {
         return std::all_of(honest.begin(), honest.end(), [](const Player* p) { return p->settlements >= 2; });
     })) << server.log();
     EXPECT_GE(turns, 2);
-    for (const Player* p : honest) {
-        EXPECT_TRUE(p->conn->open() && !p->conn->peerClosed()) << p->account;
-        EXPECT_EQ(occurrences(server.log(), seatTag(server, *p) + ": connection lost"), 0u) << p->account;
+    std::set<int> dealt;
+    size_t cheaterPlays = 0;
+    for (const CommandFrame& f : cheater.received) {
+        if (f[kCommandByte] == commandByte(Command::Deal)) {
+            const Deal d = decodeDeal(f);
+            if (d.cards.size() == kHandSlots) {
+                dealt.clear();
+                for (CardCode c : d.cards)
+                    dealt.insert(cardId(c));
+            }
+        } else if (f[kCommandByte] == commandByte(Command::Play)) {
+            const PlayReport r = decodePlayReport(f);
+            for (CardCode c : r.cards) {
+                // Its own seat plays its own cards only, and no other seat ever plays them.
+                EXPECT_EQ(dealt.count(cardId(c)) == 1, r.seatBit == cheater.seatBit) << int(cardId(c));
+                cheaterPlays += r.seatBit == cheater.seatBit;
+            }
+        }
     }
+    EXPECT_GT(cheaterPlays, 0u);
+    EXPECT_GE(occurrences(server.log(), "refused"), size_t(turns) * 4);
+    for (const Player* p : honest)
+        EXPECT_TRUE(p->conn->open() && !p->conn->peerClosed()) << p->account;
+    for (const Player* p : {&alice, &bob, &cheater})
+        EXPECT_EQ(occurrences(server.log(), seatTag(server, *p) + ": connection lost"), 0u) << p->account;
+    EXPECT_EQ(occurrences(server.log(), seatTag(server, ghost) + ": connection lost"), 1u);
     EXPECT_EQ(occurrences(server.log(), "sends frames faster"), 0u);
     EXPECT_EQ(occurrences(server.log(), "bytes wait for it unread"), 0u);
     EXPECT_LT(residentKiB(server.pid()) - before, 32 * 1024);
