@@ -160,10 +160,16 @@ void HallLoop::read(const SessionPtr& s) {
 bool HallLoop::spend(Session& s, TimePoint now) {
     if (m_rate == 0)
         return true;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - s.refilled).count();
-    if (elapsed > 0) {
-        s.allowance = std::min(m_reserve, s.allowance + elapsed * m_rate / 1000);
+    // Only the time turned into whole halves is taken off, so that frames close together still
+    // add up to what the rate gives.
+    const int64_t elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - s.refilled).count();
+    const int64_t gained = elapsed * m_rate / 1'000'000;
+    if (s.allowance + gained >= m_reserve) {
+        s.allowance = m_reserve;
         s.refilled = now;
+    } else if (gained > 0) {
+        s.allowance += gained;
+        s.refilled += std::chrono::microseconds(gained * 1'000'000 / m_rate);
     }
     if (s.allowance < 2)
         return false;
