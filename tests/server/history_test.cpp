@@ -98,7 +98,8 @@ struct LiveTable {
     std::set<int> people{0, 1};
     int actions = 0;
 
-    LiveTable() {
+    explicit LiveTable(Millis reconnectWindow = 70'000ms) {
+        config.reconnectWindow = reconnectWindow;
         config.seed = 21;
         config.botWait = 0ms;
         config.props.chestOneIn = 1;
@@ -187,29 +188,54 @@ TEST(History, TheFramesRebuiltForASeatAreTheOnesItWasSentLive) {
     }
 }
 
-// A player leaves in the middle of the round: a bot plays on for him and his side loses. The
-// history keeps when he left; the seat that stayed is shown the round as it was.
-TEST(History, ARoundWithAPlayerWhoLeftPlaysBackToItsSettlement) {
-    LiveTable live;
-    bool left = false;
-    live.playUntil(1, [&] {
-        if (!left && live.actions >= 12 && live.table->round()) {
-            live.act(1, encode(ReadyOrLeave{wire::seatBit(1), false}));
-            live.people.erase(1);
-            left = true;
-        }
-    });
-    ASSERT_TRUE(left);
-    const HistoryRound round = parsed(live.events.lines[0]);
-    ASSERT_EQ(round.escapes.size(), 1u);
-    EXPECT_EQ(round.escapes[0].seat, 1);
-    EXPECT_EQ(round.settlement[0].escapedBits, wire::seatBit(1));
-    EXPECT_EQ(replayError(round), "");
-    expectSameFrames(framesForSeat(round, 0), live.out.roundFrames(10, 1));
-    // The seat that left is shown nothing after it went.
-    const std::vector<TimedFrame> gone = framesForSeat(round, 1);
-    ASSERT_FALSE(gone.empty());
-    EXPECT_LE(gone.back().at, round.escapes[0].at);
+// A player leaves in the middle of the round, or his connection drops and stays away past the
+// reconnect window: a bot plays on for him and his side loses. The history keeps when he went; the
+// seat that stayed is shown the round as it was.
+TEST(History, ARoundWithAPlayerWhoWentPlaysBackToItsSettlement) {
+    struct Case {
+        const char* name;
+        std::function<void(LiveTable&)> go;
+        Millis escapesAfter;  // from going to escaping
+    };
+    const Case cases[] = {
+        {"leaves", [](LiveTable& t) { t.act(1, encode(ReadyOrLeave{wire::seatBit(1), false})); }, 0ms},
+        {"drops", [](LiveTable& t) { t.table->connectionLost(1, t.out.now); }, 5'000ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveTable live(5'000ms);
+        bool gone = false;
+        TimePoint goneAt{};
+        live.playUntil(1, [&] {
+            if (!gone && live.actions >= 12 && live.table->round()) {
+                c.go(live);
+                live.people.erase(1);
+                gone = true;
+                goneAt = live.out.now;
+            }
+        });
+        ASSERT_TRUE(gone);
+        const HistoryRound round = parsed(live.events.lines[0]);
+        ASSERT_EQ(round.escapes.size(), 1u);
+        EXPECT_EQ(round.escapes[0].seat, 1);
+        EXPECT_EQ(round.settlement[0].escapedBits, wire::seatBit(1));
+        EXPECT_EQ(replayError(round), "");
+        expectSameFrames(framesForSeat(round, 0), live.out.roundFrames(10, 1));
+        // The seat that went is shown nothing after it escaped.
+        const std::vector<TimedFrame> frames = framesForSeat(round, 1);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_LE(frames.back().at, round.escapes[0].at);
+        // Leaving escapes at once; a drop when the window is over, at the table's next tick.
+        const auto& sent = live.out.frames.at(10);
+        const auto deal = std::find_if(sent.begin(), sent.end(), [](const auto& f) {
+            return f.second[kCommandByte] == commandByte(Command::Deal);
+        });
+        ASSERT_NE(deal, sent.end());
+        const TimePoint dealtAt = deal->first;
+        const TimePoint escapedAt = dealtAt + round.escapes[0].at;
+        EXPECT_GE(escapedAt, goneAt + c.escapesAfter);
+        EXPECT_LT(escapedAt, goneAt + c.escapesAfter + 2'000ms);
+    }
 }
 
 // Bot rounds cover what two people rarely play: roars, hidden calls, bombs, capped amounts.
