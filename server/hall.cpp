@@ -4,6 +4,7 @@
 #include "net/messages/login.h"
 #include "net/messages/seating.h"
 #include "net/messages/wire.h"
+#include "server/history.h"
 
 namespace vexal::server {
 
@@ -310,6 +311,12 @@ void Hall::roundSettled(const RoundSummary& summary) {
         auto it = m_connections.find(t.connectionOf(seat));
         if (it != m_connections.end() && it->second.lastHeard < summary.at)
             it->second.lastHeard = summary.at;
+    }
+    if (m_config.history && summary.record) {
+        // The deal's wall-clock time: the table's clock may be a test's, the history's is the day's.
+        const auto played = std::chrono::duration_cast<std::chrono::system_clock::duration>(summary.at -
+                                                                                           summary.record->dealtAt);
+        m_config.history->record(historyOf(summary, m_config.table, std::chrono::system_clock::now() - played));
     }
 }
 

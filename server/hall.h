@@ -18,6 +18,8 @@
 
 namespace vexal::server {
 
+class HistoryWriter;
+
 struct HallConfig {
     int tables = 4;
     Millis silenceLimit{40'000};  // a connection silent this long between rounds is dropped
@@ -32,6 +34,7 @@ struct HallConfig {
     size_t queuedBytesLimit = 256 * 1024;
     std::string accountsFile;     // empty: accounts live in memory only
     std::string store;            // --store: an SQLite file or a PostgreSQL URI; accountsFile is imported
+    std::shared_ptr<HistoryWriter> history;  // --history: every settled round goes to it; shared by the halls
     TableConfig table;
 };
 

@@ -18,6 +18,7 @@ const char* const kUsage =
     "                    [--video-port N (0: no video relay)]\n"
     "                    [--bot-level basic|strong] [--seats LEVEL,LEVEL,LEVEL,LEVEL]\n"
     "                    [--rollouts N] [--multiplier-cap N (0: none)]\n"
+    "                    [--history DIR (a JSON line per round, a file per day)]\n"
     "                    [--max-frames-per-second N] [--max-queued-kib N] [--max-waiting N]\n"
     "                    (connection limits; 0: none)\n";
 
@@ -91,7 +92,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     static const std::string kFlags[] = {"--port", "--tables", "--bot-wait", "--turn-seconds", "--seed",
                                          "--log-level", "--stake", "--wealth", "--start-coins",
                                          "--reconnect-seconds", "--bot-delay-ms", "--silence-seconds",
-                                         "--accounts", "--store", "--relief-floor", "--reliefs-per-day",
+                                         "--accounts", "--store", "--history", "--relief-floor", "--reliefs-per-day",
                                          "--threads", "--selfplay", "--video-port", "--chest-odds",
                                          "--max-frames-per-second", "--max-queued-kib", "--max-waiting"};
     Options o;
@@ -129,6 +130,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.hall.accountsFile = text;
+            continue;
+        }
+        if (flag == "--history") {
+            if (text.empty()) {
+                error = "--history needs a folder";
+                return std::nullopt;
+            }
+            o.historyDir = text;
             continue;
         }
         if (flag == "--store") {

@@ -57,7 +57,9 @@ CommandFrame refusedLineFrame(const char* reason) {
 Table::Table(int index, const TableConfig& config, Outbox& out, TableEvents& events, Logger& log)
     : m_index(index), m_out(out), m_events(events), m_log(log), m_config(config),
       m_rng(config.seed * 1'000'003 + static_cast<uint64_t>(index)),
-      m_props(config.props, index, config.stake, config.seed, *this, log) {}
+      m_props(config.props, index, config.stake, config.seed, *this, log) {
+    m_nextStarter = config.firstStarter & 3;
+}
 
 bool Table::propHuman(int seat) const { return m_seats[seat].kind == SeatKind::Human; }
 
@@ -473,6 +475,8 @@ void Table::startRound(TimePoint now) {
     Deck deck = m_config.dealer ? m_config.dealer(m_rng) : shuffledDeck(m_rng);
     m_round = std::make_unique<Round>(deck, m_nextStarter);
     m_resumeNumber = static_cast<uint32_t>(drawBelow(m_rng, 0x7FFFFFFF)) + 1;
+    if (m_roundsPlayed == 0 && m_config.firstResume != 0)
+        m_resumeNumber = m_config.firstResume;
     m_fullSince.reset();
     for (Seat& s : m_seats) {
         s.ready = false;
@@ -484,6 +488,8 @@ void Table::startRound(TimePoint now) {
                    " dealt, seat " + std::to_string(m_nextStarter) + " starts");
     m_current.clear();
     m_current.resume = m_resumeNumber;
+    m_current.starter = m_nextStarter;
+    m_current.dealtAt = now;
     for (int seat = 0; seat < kSeats; ++seat) {
         m_current.dealt[seat] = m_round->hand(seat);
         sendTo(seat, encode(Deal{wire::seatBit(seat), m_round->hand(seat), true, kSettlementNote, m_resumeNumber}));
@@ -498,6 +504,10 @@ void Table::sendCallingTurn() {
 }
 
 void Table::beginTurn(TimePoint now) { m_turnStarted = now; }
+
+Millis Table::sinceDeal(TimePoint now) const {
+    return std::chrono::duration_cast<Millis>(now - m_current.dealtAt);
+}
 
 std::optional<TimePoint> Table::turnDue() const {
     if (!m_round || m_round->phase() == Phase::Over)
@@ -524,8 +534,9 @@ PlayReport Table::reportOf(const PlayEvent& e) const {
     return r;
 }
 
-void Table::sendPlayEvent(PlayEvent e) {
+void Table::sendPlayEvent(PlayEvent e, TimePoint now) {
     m_current.events.push_back(std::move(e));
+    m_current.eventTimes.push_back(sinceDeal(now));
     broadcast(encode(reportOf(m_current.events.back())));
     if (!m_current.events.back().arranged.empty())
         m_props.played();
@@ -712,11 +723,12 @@ void Table::handleCall(int seat, const CommandFrame& frame, TimePoint now) {
     if (!why.empty())
         return refuse(seat, frame, why);
     m_current.calls.push_back(m_round->callHistory().back());
+    m_current.callTimes.push_back(sinceDeal(now));
     broadcast(encode(m_current.calls.back()));
     if (m_round->phase() == Phase::Calling)
         sendCallingTurn();
     else
-        sendPlayEvent(m_round->opening());
+        sendPlayEvent(m_round->opening(), now);
     beginTurn(now);
 }
 
@@ -734,7 +746,7 @@ void Table::applyPlay(int seat, const CommandFrame& frame, const std::optional<P
     Round::Outcome out = m_round->play(seat, *play);
     if (!out.refusal.empty())
         return refuse(seat, frame, out.refusal);
-    sendPlayEvent(std::move(out.event));
+    sendPlayEvent(std::move(out.event), now);
     if (m_seats[seat].kind == SeatKind::Bot)
         botRemarkOnPlay(seat, m_current.events.back());
     if (out.event.roundOver) {
@@ -762,6 +774,8 @@ void Table::handleReadyOrLeave(int seat, const CommandFrame& frame, TimePoint no
     if (m_round) {
         // Leaving a round: a bot plays on and the player's side loses; the seat is given up with
         // the settlement unless the player logs in again before it.
+        if (!s.escaped)
+            m_current.escapes.emplace_back(seat, sinceDeal(now));
         s.escaped = true;
         s.left = true;
         m_log.info(seatTag(m_index, seat) + ": " + s.profile.account + " leaves during the round");
@@ -807,6 +821,7 @@ void Table::settle(TimePoint now) {
     params.wealth = m_config.wealth;
     params.multiplierCap = m_config.multiplierCap;
     for (int seat = 0; seat < kSeats; ++seat) {
+        m_current.seats[seat] = m_seats[seat].profile;
         params.coins[seat] = m_seats[seat].profile.coins;
         if (m_seats[seat].escaped)
             params.escapedBits |= wire::seatBit(seat);
@@ -862,6 +877,7 @@ void Table::settle(TimePoint now) {
     // The record settled before goes, and its storage takes the next round's.
     std::swap(m_settled, m_current);
     m_current.clear();
+    summary.record = &m_settled;
     if (m_log.enabled(LogLevel::Info))
         m_log.info("table " + std::to_string(m_index) + ": round " + std::to_string(summary.roundNumber) +
                    " settled");
@@ -955,10 +971,13 @@ void Table::tick(TimePoint now) {
             continue;
         s.droppedAt.reset();
         m_log.info(seatTag(m_index, seat) + ": reconnect window over");
-        if (m_round)
+        if (m_round) {
+            if (!s.escaped)
+                m_current.escapes.emplace_back(seat, sinceDeal(now));
             s.escaped = true;
-        else
+        } else {
             releaseSeat(seat, true);
+        }
     }
     if (m_botFillAt && now >= *m_botFillAt && !m_round) {
         if (humanCount() > 0 || m_config.keepBotsAlone)

@@ -69,6 +69,8 @@ struct TableConfig {
     bool brokeBotsStartAgain = false;
     int maxRounds = 0;           // self-play: no round is dealt after this many (0: no limit)
     std::function<Deck(Rng&)> dealer;  // tests: a chosen deal; empty: the seeded shuffle
+    int firstStarter = 0;               // the seat that calls first in the first round
+    uint32_t firstResume = 0;           // replays: the first round's resume number (0: drawn)
     PropConfig props;
     // The bots' level per seat, and the strong bot's rollouts per decision.
     std::array<BotLevel, kSeats> botLevels{};
@@ -85,6 +87,38 @@ struct TableConfig {
 // levels swapping seats the other level at the table every other round.
 BotLevel botLevelInRound(const TableConfig& config, int seat, int roundsPlayed);
 
+// What one round told every seat, kept so that a seat coming back can be shown it again, and how
+// it went for the history: when each call and play was taken, who left, the seats at the settlement.
+struct RoundRecord {
+    uint32_t resume = 0;
+    int starter = 0;
+    TimePoint dealtAt{};
+    std::array<std::vector<CardCode>, kSeats> dealt;
+    std::array<Profile, kSeats> seats;  // as the settlement found them: coins and score before it
+    std::vector<CallChoice> calls;
+    std::vector<Millis> callTimes;  // since the deal, one per call
+    std::vector<PlayEvent> events;  // every command 6 sent, the opening of play first
+    std::vector<Millis> eventTimes;  // since the deal, one per event
+    std::vector<std::pair<int, Millis>> escapes;  // the seat and when it left the round
+    std::array<CommandFrame, kSeats> settlement{};
+    bool settled = false;
+    // Empties the record and keeps its storage.
+    void clear() {
+        resume = 0;
+        starter = 0;
+        dealtAt = {};
+        for (auto& hand : dealt)
+            hand.clear();
+        calls.clear();
+        callTimes.clear();
+        events.clear();
+        eventTimes.clear();
+        escapes.clear();
+        settlement = {};
+        settled = false;
+    }
+};
+
 // One round's result as the table settled it.
 struct RoundSummary {
     int table = 0;
@@ -95,6 +129,7 @@ struct RoundSummary {
     std::array<SettlementRecord, kSeats> records;
     std::array<std::string, kSeats> accounts;
     std::array<int64_t, kSeats> coinsAfter{};  // after the settlement, before any relief
+    const RoundRecord* record = nullptr;       // the round as played; valid during roundSettled
 };
 
 // A line of the quick-phrase lists the client reads from chat.ini (assets/chat.ini): the bots say
@@ -203,25 +238,6 @@ private:
     void propBroadcast(const CommandFrame& frame) override { broadcast(frame); }
     void propProfileChanged(int seat) override;
 
-    // What one round told every seat, kept so that a seat coming back can be shown it again.
-    struct RoundRecord {
-        uint32_t resume = 0;
-        std::array<std::vector<CardCode>, kSeats> dealt;
-        std::vector<CallChoice> calls;
-        std::vector<PlayEvent> events;  // every command 6 sent, the opening of play first
-        std::array<CommandFrame, kSeats> settlement{};
-        bool settled = false;
-        // Empties the record and keeps its storage.
-        void clear() {
-            resume = 0;
-            for (auto& hand : dealt)
-                hand.clear();
-            calls.clear();
-            events.clear();
-            settlement = {};
-            settled = false;
-        }
-    };
     // What every turn reads comes first, in one cache line with the start of the profile.
     struct Seat {
         SeatKind kind = SeatKind::Empty;
@@ -254,7 +270,8 @@ private:
     void startRound(TimePoint now);
     void beginTurn(TimePoint now);
     void sendCallingTurn();
-    void sendPlayEvent(PlayEvent e);
+    void sendPlayEvent(PlayEvent e, TimePoint now);
+    Millis sinceDeal(TimePoint now) const;
     PlayReport reportOf(const PlayEvent& e) const;
     void resendRound(int seat, const RoundRecord& record);
     void resendSummary(int seat, const std::vector<PlayEvent>& events);
