@@ -3,7 +3,7 @@
 # The game classes (no Asio) are a library of their own, so the tests and the benchmark drive the
 # same code the server runs.
 add_library(vexal_server_game STATIC deck.cpp round.cpp scoring.cpp seatview.cpp bot.cpp search.cpp table.cpp props.cpp hall.cpp directory.cpp
-            store_text.cpp log.cpp options.cpp selfplay.cpp)
+            store_text.cpp log.cpp options.cpp selfplay.cpp history.cpp)
 target_link_libraries(vexal_server_game PUBLIC vexal_core vexal_accounts)
 
 find_package(Threads REQUIRED)
