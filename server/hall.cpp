@@ -287,6 +287,12 @@ void Hall::roundSettled(const RoundSummary& summary) {
         if (it != m_connections.end() && it->second.lastHeard < summary.at)
             it->second.lastHeard = summary.at;
     }
+    if (m_config.history && summary.record) {
+        // The deal's wall-clock time: the table's clock may be a test's, the history's is the day's.
+        const auto played = std::chrono::duration_cast<std::chrono::system_clock::duration>(summary.at -
+                                                                                           summary.record->dealtAt);
+        m_config.history->record(historyOf(summary, m_config.table, std::chrono::system_clock::now() - played));
+    }
 }
 
 CommandFrame Hall::stamped(CommandFrame frame, uint16_t token) {

@@ -14,6 +14,7 @@
 
 #include "server/deadlines.h"
 #include "server/directory.h"
+#include "server/history.h"
 #include "server/table.h"
 
 namespace vexal::server {
@@ -24,6 +25,7 @@ struct HallConfig {
     Millis loginLimit{30'000};    // a connection that has not logged in by then is dropped
     std::string accountsFile;     // empty: accounts live in memory only
     std::string store;            // --store: an SQLite file or a PostgreSQL URI; accountsFile is imported
+    std::shared_ptr<HistoryWriter> history;  // --history: every settled round goes to it; shared by the halls
     TableConfig table;
 };
 

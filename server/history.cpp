@@ -8,6 +8,7 @@
 #include <istream>
 #include <limits>
 #include <optional>
+#include <sstream>
 
 #include "net/messages/calling.h"
 #include "net/messages/play.h"
@@ -62,6 +63,10 @@ public:
 
 private:
     bool fail(std::string& error) {
+        if (m_pos >= m_text.size()) {
+            error = "the line ends early (" + m_error + ")";  // cut off
+            return false;
+        }
         error = m_error + " at column " + std::to_string(m_pos + 1);
         return false;
     }
@@ -527,7 +532,7 @@ bool readRound(const Json& j, HistoryRound& round, std::string& error) {
     f.unsigned64("seed", round.seed);
     f.integer("stake", round.stake, 1, std::numeric_limits<uint32_t>::max());
     f.integer("wealth", round.wealth, 0, std::numeric_limits<uint32_t>::max());
-    f.integer("multiplierCap", round.multiplierCap, 0, 1'000'000);
+    f.integer("multiplierCap", round.multiplierCap, 0, 1'000'000'000);
     f.integer("turnSeconds", round.turnSeconds, 1, 255);
     f.integer("resume", round.resume, 1, std::numeric_limits<uint32_t>::max());
     f.integer("starter", round.starter, 0, kSeats - 1);
@@ -749,7 +754,14 @@ Replay replay(const HistoryRound& round) {
 
     RecordingOutbox out;
     SettledEvents events;
-    Logger quiet(nullptr, LogLevel::Silent);
+    // The table says why it refuses an action in its log, and nothing else at this level.
+    std::ostringstream refusals;
+    Logger quiet(&refusals, LogLevel::Warn);
+    auto refusal = [&refusals] {
+        std::string text = refusals.str();
+        const size_t colon = text.find(": refused");
+        return colon == std::string::npos ? std::string("refused") : text.substr(colon + 2, text.find('\n', colon) - colon - 2);
+    };
     constexpr Millis kNever{1000LL * 3600 * 24 * 365 * 100};  // nobody answers for a seat
     TableConfig config;
     config.turnSeconds = round.turnSeconds;
@@ -817,7 +829,7 @@ Replay replay(const HistoryRound& round) {
             table.receive(c.seat, encode(CallChoice{wire::seatBit(c.seat), c.choice, c.rank, c.suitBit}), now);
             r = table.round();
             if (!r || r->callHistory().size() != before + 1) {
-                result.error = where + ": refused";
+                result.error = where + ": " + refusal();
                 return result;
             }
             continue;
@@ -849,10 +861,17 @@ Replay replay(const HistoryRound& round) {
             }
             frame = *built;
         }
+        // Taken when the round moved on: a play more, or a pass counted or closing the trick (the
+        // turn alone says nothing: a pass may hand the lead back to the seat that passed).
+        const size_t playsBefore = r->plays().size();
+        const int passesBefore = r->passes();
+        const int lastBefore = r->lastPlayer();
         table.receive(p.seat, frame, now);
         r = table.round();
-        if (r && r->turn() == p.seat) {
-            result.error = where + ": refused";
+        const bool taken = !r || (p.pass ? r->passes() != passesBefore || r->lastPlayer() != lastBefore
+                                         : r->plays().size() == playsBefore + 1);
+        if (!taken) {
+            result.error = where + ": " + refusal();
             return result;
         }
     }

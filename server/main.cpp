@@ -1,5 +1,6 @@
 // vexal-server: the reference game server with bots, or in-process bot self-play.
 #include <csignal>
+#include <filesystem>
 #include <thread>
 #include <iostream>
 #include <random>
@@ -28,11 +29,30 @@ int main(int argc, char** argv) {
     if (!options->seedGiven)
         options->hall.table.seed = std::random_device{}();
     Logger log(&std::cerr, options->logLevel);
+    if (!options->historyDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options->historyDir, ec);
+        if (ec) {
+            std::cerr << "vexal-server: cannot make the history folder " << options->historyDir << ": "
+                      << ec.message() << '\n';
+            return 1;
+        }
+        options->hall.history = std::make_shared<HistoryWriter>(options->historyDir, log);
+        log.info("history: " + options->historyDir);
+    }
+    HistoryWriter* history = options->hall.history.get();
 
     if (options->selfPlayRounds > 0) {
         auto started = Clock::now();
-        SelfPlayTotals totals = runSelfPlay(options->selfPlayRounds, options->hall.table, log,
-                                            [](const RoundSummary& s) { printRound(std::cout, s); });
+        const TableConfig& table = options->hall.table;
+        SelfPlayTotals totals = runSelfPlay(options->selfPlayRounds, table, log, [&](const RoundSummary& s) {
+            printRound(std::cout, s);
+            if (history && s.record) {
+                const auto played =
+                    std::chrono::duration_cast<std::chrono::system_clock::duration>(s.at - s.record->dealtAt);
+                history->record(historyOf(s, table, std::chrono::system_clock::now() - played));
+            }
+        });
         double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         printTotals(std::cout, totals);
         std::cout << "seed " << options->hall.table.seed << ", " << seconds << " s, "

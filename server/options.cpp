@@ -17,7 +17,8 @@ const char* const kUsage =
     "                    [--chest-odds N (a chest one time in N; 1: every time)]\n"
     "                    [--video-port N (0: no video relay)]\n"
     "                    [--bot-level basic|strong] [--seats LEVEL,LEVEL,LEVEL,LEVEL]\n"
-    "                    [--rollouts N] [--multiplier-cap N (0: none)]\n";
+    "                    [--rollouts N] [--multiplier-cap N (0: none)]\n"
+    "                    [--history DIR (a JSON line per round, a file per day)]\n";
 
 int defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -89,7 +90,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     static const std::string kFlags[] = {"--port", "--tables", "--bot-wait", "--turn-seconds", "--seed",
                                          "--log-level", "--stake", "--wealth", "--start-coins",
                                          "--reconnect-seconds", "--bot-delay-ms", "--silence-seconds",
-                                         "--accounts", "--store", "--relief-floor", "--reliefs-per-day",
+                                         "--accounts", "--store", "--history", "--relief-floor", "--reliefs-per-day",
                                          "--threads", "--selfplay", "--video-port", "--chest-odds"};
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -126,6 +127,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.hall.accountsFile = text;
+            continue;
+        }
+        if (flag == "--history") {
+            if (text.empty()) {
+                error = "--history needs a folder";
+                return std::nullopt;
+            }
+            o.historyDir = text;
             continue;
         }
         if (flag == "--store") {

@@ -25,6 +25,7 @@ struct Options {
     bool seatsGiven = false;  // --seats: self-play levels per seat, swapped every other round
     LogLevel logLevel = LogLevel::Info;
     bool seedGiven = false;
+    std::string historyDir;  // --history: where the round history goes; empty: none kept
     int threads = defaultThreads();  // event loops, each with its own share of the tables
     HallConfig hall;
 };
