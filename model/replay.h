@@ -73,6 +73,8 @@ public:
     ReplayMove stepBack();
     // Straight to the table after play k; nothing when there is no such play.
     std::optional<ReplayMove> seekPlay(int k);
+    // Straight to the end: the settlement shown.
+    ReplayMove seekEnd() { return moveTo(m_frames.size()); }
     // A button of the strip: the move it asks for, if any (pause and speed only change the pace).
     std::optional<ReplayMove> act(const ReplayIntent& intent);
 

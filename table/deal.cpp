@@ -141,7 +141,9 @@ void RoundView::drawBackPiles() {
     const RoundState& st = m_model.state();
     for (int r = 1; r < 4; ++r) {
         QLabel* pile = shanImage[static_cast<size_t>(r - 1)];
-        const int number = st.pilesShown ? backPilePicture(r, st.hands[static_cast<size_t>(r)].count) : 0;
+        // An open hand lies where the pile would.
+        const bool open = !m_openHands[static_cast<size_t>(r)].empty() && !st.handsRevealed;
+        const int number = st.pilesShown && !open ? backPilePicture(r, st.hands[static_cast<size_t>(r)].count) : 0;
         if (number == 0) {
             putAway(pile);
             continue;
