@@ -5,6 +5,7 @@
 #include "app/replay.h"
 #include "app/replayhistory.h"
 #include "app/wiring.h"
+#include "net/cp936.h"
 #include "net/messages/calling.h"
 #include "net/messages/deal.h"
 #include "net/messages/play.h"
@@ -14,6 +15,7 @@
 #include "server/table.h"
 #include "table/replaycontrols.h"
 #include "table/round.h"
+#include "table/score.h"
 #include "table/tablegeometry.h"
 #include "tests/app/table_fixture.h"
 
@@ -34,10 +36,12 @@ QStringList section(const QString& file, int round) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    // The file keeps its text in code page 936, lines ending in CR LF.
+    const QStringList lines = QString::fromStdString(cp936ToUtf8(f.readAll().toStdString())).split(QLatin1Char('\n'));
     QStringList out;
     bool inside = false;
-    for (const QString& line : lines) {
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('[')))
             inside = line == QStringLiteral("[juNum:%1]").arg(round);
         else if (inside && !line.trimmed().isEmpty())
@@ -200,14 +204,14 @@ TEST_F(ReplayWindowTest, TheSessionRecordReplaysARoundTheLiveTableKeptWithTheSam
     ASSERT_EQ(replays->recorder().roundsKept(), 1u);
 
     const QByteArray liveBefore = contents(liveFile());
-    const size_t sentBefore = loop->transport().sendRing.used();
+    const size_t sentBefore = loop->transport().sendRing.waitingFrames();
     ReplayWindow* replay = replays->openReplay(1);
     ASSERT_NE(replay, nullptr);
     replay->seekEnd();
     EXPECT_EQ(section(replay->folder() + QStringLiteral("/info.vx"), 1), drawn);
     EXPECT_EQ(replay->model().playCount(), 2);
     EXPECT_EQ(contents(liveFile()), liveBefore);
-    EXPECT_EQ(loop->transport().sendRing.used(), sentBefore) << "a replay sends nothing";
+    EXPECT_EQ(loop->transport().sendRing.waitingFrames(), sentBefore) << "a replay sends nothing";
     EXPECT_EQ(replays->openReplay(2), nullptr) << "no second round was played";
     // A double click on the session record's line opens the replay too.
     emit form.hero->pastRoundRequested(1);
@@ -216,13 +220,13 @@ TEST_F(ReplayWindowTest, TheSessionRecordReplaysARoundTheLiveTableKeptWithTheSam
 
 // ---- the program
 
-struct Run {
+struct Ran {
     int code = -1;
     QString out;
     QString err;
 };
 
-Run runReplay(const QStringList& args) {
+Ran runReplay(const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -274,12 +278,12 @@ TEST(ReplayProgram, BadFilesRoundsSeatsAndPlaysEndWithAMessageAndTheirCode) {
         {{file, QStringLiteral("--list")}, 0, QStringLiteral("line 2")},
     };
     for (const Case& c : cases) {
-        const Run r = runReplay(c.args);
+        const Ran r = runReplay(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/x.png")));
-    const Run listed = runReplay({file, QStringLiteral("--list")});
+    const Ran listed = runReplay({file, QStringLiteral("--list")});
     EXPECT_TRUE(listed.out.startsWith(QStringLiteral("1: "))) << listed.out.toStdString();
     EXPECT_TRUE(listed.out.contains(QStringLiteral("\n2: "))) << "both good lines around the cut one are read";
 }
@@ -310,7 +314,7 @@ TEST(ReplayProgram, APictureAtAPlayIsTheReplayWindowAndTheSheetGoesToTheChosenFo
         QStringList args{file, QStringLiteral("--round"), QStringLiteral("2"), QStringLiteral("--png"), png,
                          QStringLiteral("--folder"), folder};
         args += c.extra;
-        const Run r = runReplay(args);
+        const Ran r = runReplay(args);
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         QImage shot(png);
         ASSERT_FALSE(shot.isNull()) << r.out.toStdString();
