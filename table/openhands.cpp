@@ -8,17 +8,18 @@
 namespace vexal {
 
 namespace {
-// Small cards in rows of 14, each row a little lower than the one before so that every card's
-// corner shows; table units.
+// Small cards in rows, each row a little lower than the one before so that every card's corner
+// shows; table units.
 constexpr double kOpenCardWidth = 40;
 constexpr double kOpenCardHeight = 54;
 constexpr double kOpenStep = 12;
 constexpr double kOpenRowDrop = 30;
-constexpr int kOpenPerRow = 14;
-// Where each seat's rows start: the left seat's at the table's left edge, the top seat's over its
-// pile; the right seat's rows end at the right edge. All clear of the seats' plays.
-constexpr double kOpenLeft[4] = {0, 20, 400, 1004};
-constexpr double kOpenTop[4] = {0, 235, 62, 235};
+// Where each seat's rows lie, clear of its portrait, clock, points and plays: the side seats' under
+// their countdown clocks in three rows of ten (the right seat's ending at the right edge, clear of
+// its plays, which grow towards it), the top seat's right of its portrait in rows of fourteen.
+constexpr int kOpenPerRow[4] = {0, 10, 14, 10};
+constexpr double kOpenLeft[4] = {0, 20, 470, 1016};
+constexpr double kOpenTop[4] = {0, 262, 62, 262};
 }  // namespace
 
 void RoundView::showOpenHands(const std::array<std::vector<CardCode>, 4>& held) {
@@ -40,7 +41,8 @@ void RoundView::drawOpenHands() {
             l->setScaledContents(true);
             labels.push_back(l);
         }
-        const int widest = std::min<int>(kOpenPerRow, static_cast<int>(cards.size()));
+        const int perRow = kOpenPerRow[r];
+        const int widest = std::min<int>(perRow, static_cast<int>(cards.size()));
         const double left =
             r == 3 ? kOpenLeft[r] - (widest - 1) * kOpenStep - kOpenCardWidth : kOpenLeft[r];
         for (size_t i = 0; i < labels.size(); ++i) {
@@ -48,8 +50,8 @@ void RoundView::drawOpenHands() {
                 putAway(labels[i]);
                 continue;
             }
-            const int row = static_cast<int>(i) / kOpenPerRow;
-            const int column = static_cast<int>(i) % kOpenPerRow;
+            const int row = static_cast<int>(i) / perRow;
+            const int column = static_cast<int>(i) % perRow;
             labels[i]->setGeometry(m_form.units(left + column * kOpenStep, kOpenTop[r] + row * kOpenRowDrop,
                                                 kOpenCardWidth, kOpenCardHeight));
             setCardImage(labels[i], cards[i]);
