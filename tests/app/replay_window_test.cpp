@@ -172,6 +172,22 @@ TEST_F(ReplayWindowTest, AtEachPlayTheOwnHandIsTheDealLessWhatTheSeatPlayedAndOp
         }
     }
     EXPECT_FALSE(replay.seekPlay(plays + 1));
+
+    // Without open hands, a table that caught up without seeing the deal lays the back piles
+    // where the deal would have: left, top and right of the table.
+    ReplayOptions closed = options;
+    closed.dealt.reset();
+    closed.folder = dir.path() + QStringLiteral("/closed");
+    ReplayWindow plain(frames, closed);
+    plain.show();
+    ASSERT_TRUE(plain.seekPlay(5));
+    const auto& piles = plain.table().roundView().shanImage;
+    for (QLabel* pile : piles)
+        ASSERT_TRUE(pile->isVisibleTo(&plain.table().form()));
+    EXPECT_LT(piles[0]->x() + piles[0]->width(), piles[1]->x());
+    EXPECT_LT(piles[1]->x() + piles[1]->width(), piles[2]->x());
+    EXPECT_LT(piles[1]->y() + piles[1]->height(), piles[0]->y() + piles[0]->height());
+    EXPECT_EQ(piles[0]->y(), piles[2]->y());
     EXPECT_FALSE(replay.seekPlay(-1));
     // At the settlement the sheet's own reveal takes the open hands' place.
     replay.seekEnd();
