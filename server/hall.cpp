@@ -4,6 +4,7 @@
 #include "net/messages/login.h"
 #include "net/messages/seating.h"
 #include "net/messages/wire.h"
+#include "server/history.h"
 
 namespace vexal::server {
 

@@ -14,10 +14,11 @@
 
 #include "server/deadlines.h"
 #include "server/directory.h"
-#include "server/history.h"
 #include "server/table.h"
 
 namespace vexal::server {
+
+class HistoryWriter;
 
 struct HallConfig {
     int tables = 4;

@@ -32,13 +32,13 @@ struct Json {
     bool negative = false;
     uint64_t magnitude = 0;
     std::string text;
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<Json> items;  // an array's, or an object's values
+    std::vector<std::string> keys;  // an object's names, one per value
 
     const Json* member(std::string_view key) const {
-        for (const auto& [k, v] : members)
-            if (k == key)
-                return &v;
+        for (size_t i = 0; i < keys.size() && i < items.size(); ++i)
+            if (keys[i] == key)
+                return &items[i];
         return nullptr;
     }
 };
@@ -279,8 +279,9 @@ private:
                 return err("expected : after a name");
             ++m_pos;
             skipSpace();
-            out.members.emplace_back(std::move(key), Json{});
-            if (!value(out.members.back().second, depth + 1))
+            out.keys.push_back(std::move(key));
+            out.items.emplace_back();
+            if (!value(out.items.back(), depth + 1))
                 return false;
             skipSpace();
             if (m_pos >= m_text.size())
@@ -571,7 +572,8 @@ bool readRound(const Json& j, HistoryRound& round, std::string& error) {
         }
         Json holder;
         holder.kind = Json::Kind::Object;
-        holder.members.emplace_back("hand", hand);
+        holder.keys.emplace_back("hand");
+        holder.items.push_back(hand);
         Fields h(holder, "dealt " + std::to_string(s) + ": ", error);
         h.cards("hand", round.dealt[s], kHandSlots);
         if (!h.ok())

@@ -6,6 +6,7 @@
 #include <random>
 #include <string_view>
 
+#include "server/history.h"
 #include "server/netserver.h"
 #include "server/options.h"
 #include "server/selfplay.h"

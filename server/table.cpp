@@ -975,8 +975,9 @@ void Table::tick(TimePoint now) {
             if (!s.escaped)
                 m_current.escapes.emplace_back(seat, sinceDeal(now));
             s.escaped = true;
-        } else
+        } else {
             releaseSeat(seat, true);
+        }
     }
     if (m_botFillAt && now >= *m_botFillAt && !m_round) {
         if (humanCount() > 0 || m_config.keepBotsAlone)

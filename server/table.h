@@ -88,7 +88,7 @@ struct TableConfig {
 BotLevel botLevelInRound(const TableConfig& config, int seat, int roundsPlayed);
 
 // What one round told every seat, kept so that a seat coming back can be shown it again, and how
-// it went for the history: when each call and play was taken, who left, how the seats sat down.
+// it went for the history: when each call and play was taken, who left, the seats at the settlement.
 struct RoundRecord {
     uint32_t resume = 0;
     int starter = 0;

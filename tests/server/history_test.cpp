@@ -15,6 +15,7 @@
 #include "net/messages/seating.h"
 #include "net/messages/wire.h"
 #include "fixtures.h"
+#include "wireclient.h"
 #include "server/bot.h"
 #include "server/hall.h"
 #include "server/history.h"
@@ -411,6 +412,48 @@ TEST(History, TheServerWithHistoryWritesALinePerRound) {
         lines += static_cast<int>(file.rounds.size());
     }
     EXPECT_EQ(lines, 5);
+}
+
+// The networked server: one client over TCP and three bots. What the history rebuilds for the
+// client's seat is what came over the wire, frame for frame.
+TEST(History, TheServerRecordsWhatItsClientWasSent) {
+    testing::TempDir dir;
+    const std::string folder = (dir.path / "history").string();
+    std::vector<HistoryRound> rounds;
+    testing::Player player;
+    player.account = "wire";
+    {
+        testing::ServerProcess server({"--history", folder, "--tables", "1", "--bot-wait", "0", "--bot-delay-ms", "0",
+                                       "--bot-level", "basic", "--video-port", "0", "--seed", "12"});
+        testing::login(player, server.port());
+        ASSERT_TRUE(testing::pump({&player}, [&] { return player.settlements >= 1; }));
+        ASSERT_EQ(server.terminate(), 0) << server.log();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        HistoryFile file = readHistoryFile(entry.path().string());
+        for (const HistoryError& e : file.errors)
+            ADD_FAILURE() << "line " << e.line << ": " << e.what;
+        rounds.insert(rounds.end(), file.rounds.begin(), file.rounds.end());
+    }
+    // Rounds the bots played for the client after it was gone follow the first.
+    ASSERT_FALSE(rounds.empty());
+    EXPECT_EQ(rounds[0].roundNumber, 1);
+    const int seat = wire::seatOfBit(player.seatBit);
+    EXPECT_EQ(rounds[0].seats[seat].account, "wire");
+    std::vector<CommandFrame> sent;
+    int records = 0;
+    for (size_t i = 0; i < player.received.size() && records < kSeats; ++i) {
+        CommandFrame f = player.received[i];
+        if (!isRoundFrame(f) || (sent.empty() && f[kCommandByte] != commandByte(Command::Deal)))
+            continue;
+        f[kTokenByte] = f[kTokenByte + 1] = 0;
+        sent.push_back(f);
+        records += f[kCommandByte] == commandByte(Command::RoundEnd);
+    }
+    const std::vector<TimedFrame> rebuilt = framesForSeat(rounds[0], seat);
+    ASSERT_EQ(rebuilt.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_TRUE(rebuilt[i].frame == sent[i]) << "frame " << i << ", command " << int(sent[i][kCommandByte]);
 }
 
 TEST(History, TheFlagNamesTheFolder) {
