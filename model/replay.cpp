@@ -9,9 +9,16 @@
 namespace vexal {
 
 ReplayModel::ReplayModel(std::vector<ReplayFrame> frames) : m_frames(std::move(frames)) {
-    for (size_t i = 0; i < m_frames.size(); ++i)
-        if (m_frames[i].frame[kCommandByte] == commandByte(Command::Play))
-            m_plays.push_back(i);
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        if (m_frames[i].frame[kCommandByte] != commandByte(Command::Play))
+            continue;
+        // The report that opens the round names the leader as both the seat and the next: it
+        // only gives the first turn, and no seat played.
+        const PlayReport report = decodePlayReport(m_frames[i].frame);
+        if (report.cards.empty() && report.seatBit == report.nextSeatBit)
+            continue;
+        m_plays.push_back(i);
+    }
 }
 
 int ReplayModel::playsDone() const {

@@ -54,7 +54,8 @@ public:
     size_t position() const { return m_position; }  // frames fed so far
     bool atEnd() const { return m_position >= m_frames.size(); }
 
-    // The plays are the round's command 6 frames (a pass is a play too).
+    // The plays are the round's command 6 frames (a pass is a play too), all but the one that
+    // only opens the round by giving the leader the first turn.
     int playCount() const { return static_cast<int>(m_plays.size()); }
     int playsDone() const;
     // Where the table stands after play k: k = 0 before the first play (the deal and the calling

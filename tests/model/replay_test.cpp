@@ -37,15 +37,16 @@ CommandFrame settlement(int seat) {
     return encode(r);
 }
 
-// Seating (two frames), the deal, a calling turn and its answer at 0..300 ms, three plays at
-// 1000, 9000 and 9500 ms, then the four settlement frames at 10000 ms: frames 0..11.
+// Seating (two frames), the deal, a calling turn and its answer at 0..300 ms, the report that
+// gives seat 0 the lead, three plays at 1000, 9000 and 9500 ms, then the four settlement frames at
+// 10000 ms: frames 0..11.
 std::vector<ReplayFrame> round() {
     std::vector<ReplayFrame> f;
     f.push_back({0, encode(LoginAnswer{1, 15, 1, ""})});
-    f.push_back({0, encode(SeatInfo{})});
     f.push_back({0, encode(Deal{1, cards("3d 4d 5d"), false, "", 7, false})});
     f.push_back({200, encode(CallingTurn{1, kOfferCallOrRoar})});
     f.push_back({300, encode(CallChoice{1, kChoicePass, 0, 0})});
+    f.push_back({300, encode(PlayReport{1, 1, kTrickGoesOn, 0, 0, {}, 0, false, 15})});
     f.push_back({1000, play(0, cards("3d"))});
     f.push_back({9000, play(1, {})});
     f.push_back({9500, play(2, cards("Ks", 60))});
