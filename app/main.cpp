@@ -3,6 +3,7 @@
 #include "app/mainloop.h"
 #include "app/props.h"
 #include "app/propscript.h"
+#include "app/replay.h"
 #include "app/startup.h"
 #include "media/resources.h"
 #include "media/sound.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     vexal::Sound sound(programDir.toStdString());
     vexal::RoundView* round = vexal::installRound(loop, form, state, &sound);
     vexal::installDemo(loop, form, *round);
+    vexal::installSessionReplays(loop, form, state);
     vexal::TableSound* tableSound = vexal::installTableSound(loop, form, state, sound);
     vexal::installChat(loop, form, &sound, programDir.toStdString());
     vexal::installRules(loop, form, state);

@@ -83,6 +83,7 @@ ReceiveResult receiveStep(Transport& transport, const std::function<void(const C
     ring.takeFrame(transport.received);
     // Dispatch gets a copy: a handler may queue or receive frames while it runs.
     const CommandFrame frame = transport.received;
+    if (transport.onFrameTaken) transport.onFrameTaken(frame);
     dispatch(frame);
     return ReceiveResult::Dispatched;
 }

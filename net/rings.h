@@ -96,6 +96,9 @@ struct Transport {
     bool departureHold = false;
     // Called whenever a frame has been queued; the main timer arms its send task with counter 0.
     std::function<void()> onFrameQueued;
+    // Called with every frame the receive step takes, before it is dispatched (the session's
+    // record of its rounds keeps them).
+    std::function<void(const CommandFrame&)> onFrameTaken;
 
     void resetPositions();
     // Round end (command 9) while the departure hold is off: arm both holds with empty frames and

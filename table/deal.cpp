@@ -16,6 +16,8 @@ namespace vexal {
 
 namespace {
 constexpr int kMoveStep = 75;
+// Where the back piles of relative seats 1, 2 and 3 lie, in table units.
+constexpr int kPileAt[3][2] = {{30, 240}, {400, 90}, {830, 240}};
 }  // namespace
 
 void RoundView::clearRound() {
@@ -115,15 +117,15 @@ void RoundView::layOutDeal(const view::DealLaidOut& deal) {
             }
             flyLeg(523, 1, 0, [this](const QRect& g) { return g.left() >= qRound(780 * sx()); });
             shanImage[2]->setPixmap(picture(523 + 3 * r));
-            shanImage[2]->setGeometry(m_form.units(830, 240, 207 * 0.6, 200 * 0.6));
+            shanImage[2]->setGeometry(m_form.units(kPileAt[2][0], kPileAt[2][1], 207 * 0.6, 200 * 0.6));
             shanImage[2]->show();
             flyLeg(522, 0, -1, [this](const QRect& g) { return g.top() <= qRound(200 * sy()); });
             shanImage[1]->setPixmap(picture(522 + 3 * r));
-            shanImage[1]->setGeometry(m_form.units(400, 90, 207 * 0.6, 200 * 0.6));
+            shanImage[1]->setGeometry(m_form.units(kPileAt[1][0], kPileAt[1][1], 207 * 0.6, 200 * 0.6));
             shanImage[1]->show();
             flyLeg(521, -1, 0, [this](const QRect& g) { return g.left() <= qRound(160 * sx()); });
             shanImage[0]->setPixmap(picture(521 + 3 * r));
-            shanImage[0]->setGeometry(m_form.units(30, 240, 207 * 0.6, 200 * 0.6));
+            shanImage[0]->setGeometry(m_form.units(kPileAt[0][0], kPileAt[0][1], 207 * 0.6, 200 * 0.6));
             shanImage[0]->show();
             putAway(imgCardMove);
         }
@@ -141,13 +143,17 @@ void RoundView::drawBackPiles() {
     const RoundState& st = m_model.state();
     for (int r = 1; r < 4; ++r) {
         QLabel* pile = shanImage[static_cast<size_t>(r - 1)];
-        const int number = st.pilesShown ? backPilePicture(r, st.hands[static_cast<size_t>(r)].count) : 0;
+        // An open hand lies where the pile would.
+        const bool open = !m_openHands[static_cast<size_t>(r)].empty() && !st.handsRevealed;
+        const int number = st.pilesShown && !open ? backPilePicture(r, st.hands[static_cast<size_t>(r)].count) : 0;
         if (number == 0) {
             putAway(pile);
             continue;
         }
         pile->setPixmap(picture(number));
         pile->setProperty("picture", number);
+        // Laid where the deal left it, also for a table that caught up without seeing the deal.
+        pile->setGeometry(m_form.units(kPileAt[r - 1][0], kPileAt[r - 1][1], 207 * 0.6, 200 * 0.6));
         pile->show();
     }
 }

@@ -255,7 +255,7 @@ void MainForm::keepOwnTurnFree(QWidget* window) const {
     const QRect area = ownTurnArea();
     const QRect keepFree(Pic1->mapToGlobal(area.topLeft()), area.size());
     const QRect frame = window->frameGeometry();
-    std::optional<QPoint> at = placeClear(frame, keepFree, frameGeometry());
+    std::optional<QPoint> at = placeClear(frame, keepFree, screenRect(this));
     if (!at && window->screen())
         at = placeClear(frame, keepFree, window->screen()->availableGeometry());
     if (at)

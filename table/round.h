@@ -91,6 +91,10 @@ public:
     // A seat's video shows over its portrait: its points-taken display moves up to the row its
     // command strip leaves free, for the rest of the round.
     void movePointsTaken(int r);
+    // A replay with every hand open: each opponent's cards still held (by relative seat; the own
+    // seat's entry is not used), face up in small rows where its back pile lies, until the
+    // settlement shows what is left in the seats' own places. Empty entries close the hands again.
+    void showOpenHands(const std::array<std::vector<CardCode>, 4>& held);
     // The record of the round just settled, in "info.vx" beside the program.
     void writeRoundFile(int round);
     // Where "info.vx" lives; the program's folder unless a test moves it.
@@ -130,6 +134,8 @@ public:
     // Test seams: the frames the deal's flying card took, and whether the hand's image is raised
     // on screen (a click lifts a fifth of the card's height; the hover's 5 px is not a raise).
     int dealSteps() const { return m_dealSteps; }
+    // The open hand's cards shown for relative seat r.
+    int openCardsShown(int r) const;
     bool isRaised(int image) const;
 
 protected:
@@ -183,6 +189,10 @@ private:
     void operationEnter(int i);
     void operationLeave(int i);
     void putHoveredBack();
+
+    void drawOpenHands();
+    std::array<std::vector<CardCode>, 4> m_openHands{};
+    std::array<std::vector<QLabel*>, 4> m_openCards{};
 
     const RoundModel& m_model;
     MainForm& m_form;

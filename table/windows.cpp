@@ -28,9 +28,13 @@ void setTopmost(QWidget* window, bool topmost) {
         window->show();
 }
 
+QRect screenRect(const QWidget* widget) {
+    return widget->isWindow() ? widget->frameGeometry() : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
 void centreOver(QWidget* window, const QWidget* over) {
     window->adjustSize();
-    const QRect area = over->frameGeometry();
+    const QRect area = screenRect(over);
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 

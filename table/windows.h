@@ -15,6 +15,9 @@ namespace vexal {
 void makeSecondaryWindow(QWidget* window);
 // Keeps a window in front of all others, or releases it, without moving or sizing it.
 void setTopmost(QWidget* window, bool topmost);
+// Where a widget lies on the screen: a window's frame, or a widget inside another window (the
+// replay's table lies inside the replay window) by its place on the screen.
+QRect screenRect(const QWidget* widget);
 // Places a window centred over another.
 void centreOver(QWidget* window, const QWidget* over);
 
