@@ -37,6 +37,7 @@ ReplayTable::ReplayTable(QWidget* parent, const QString& folder)
     m_form->move(0, 0);
     m_state.turnTimeLimit = 15;
     m_roundView->programDir = m_folder;
+    m_roundView->traceSheet = false;
     m_roundView->wait = [this](int ms) { wait(ms); };
     // The replay's own record of past rounds opens from its own file; nothing else of the table's
     // buttons reaches anywhere: no intent is acted on.

@@ -99,6 +99,9 @@ public:
     void writeRoundFile(int round);
     // Where "info.vx" lives; the program's folder unless a test moves it.
     QString programDir;
+    // Whether the score sheet's lines go to the trace: the live table's do (a session counts its
+    // rounds by them), a replay's never.
+    bool traceSheet = true;
     // A wait that keeps the window live; tests make it return at once.
     std::function<void(int)> wait;
 

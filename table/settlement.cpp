@@ -66,7 +66,7 @@ void RoundView::showScoreSheet(const SettlementSheet& sheet) {
     score->show();
     score->raise();
     writeRoundFile(session.roundCounter);
-    if (traceEnabled())
+    if (traceSheet && traceEnabled())
         for (int j = 0; j < 8; ++j)
             trace("score", QStringLiteral("%1: %2").arg(j).arg(score->lines(j).join(QLatin1Char('|'))));
 }
