@@ -31,6 +31,16 @@ if command -v sqlite3 >/dev/null; then
   [ "${demo:-0}" -ge 1 ] || problem "the demo's own store holds no demo account"
 fi
 
+# The round is in the server's history, where scripts/play said it would be.
+hist=$(sed -n 's/^history: //p' "$work/play.txt")
+if [ -z "$hist" ]; then
+  problem "scripts/play did not say where the history went"
+else
+  lines=$(cat "$hist"/*.jsonl 2>/dev/null | wc -l)
+  [ "$lines" -ge 1 ] || problem "no round in the history at $hist"
+  [ "$(realpath -m "$hist")" = "$(realpath -m "$work/out/history")" ] || problem "the history went to $hist, not out/history"
+fi
+
 # A play of its own on a trick another seat has opened: the demo followed with the hint.
 followed=$(awk '
   /^play: / && (/ to lead$/) { open = 0; next }
