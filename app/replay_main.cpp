@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
     QStringList raw;
     for (int i = 1; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
+    if (raw.contains(QStringLiteral("--help")) || raw.contains(QStringLiteral("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     Arguments args;
     if (const std::optional<QString> wrong = parse(raw, args))
         return fail(kExitUsage, *wrong);

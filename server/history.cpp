@@ -64,7 +64,9 @@ public:
 private:
     bool fail(std::string& error) {
         if (m_pos >= m_text.size()) {
-            error = "the line ends early (" + m_error + ")";  // cut off
+            // Cut off: what was missing, when it says more than that the line ended.
+            error = m_error.empty() || m_error == "the line ends early" ? std::string("the line ends early")
+                                                                          : "the line ends early (" + m_error + ")";
             return false;
         }
         error = m_error + " at column " + std::to_string(m_pos + 1);
