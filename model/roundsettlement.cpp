@@ -2,6 +2,7 @@
 // results of the session, and the ready countdown.
 #include "model/roundmodel.h"
 
+#include "model/players.h"
 #include "rules/sort.h"
 
 #include <utility>
@@ -69,7 +70,7 @@ void RoundModel::settle(Effects& fx) {
 
     for (size_t r = 0; r < 4; ++r) {
         PlayerRecord& p = m_session.players[r];
-        p.coins = std::max<int64_t>(0, p.coins + sheet.coinChange[r]);
+        p.coins = coinsAfterChange(p.coins, sheet.coinChange[r]);
         if (sheet.win[r])
             ++p.wins;
         else

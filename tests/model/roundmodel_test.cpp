@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1006,6 +1007,23 @@ TEST(RoundModelSettlement, FourRecordsSettleCoinsSheetAndReadyCountdown) {
     ASSERT_EQ(t.st().hands[1].count, 2);
     EXPECT_EQ(testing::describe(t.st().hands[1].cards()), "Ad 3c");
     EXPECT_EQ(t.st().imageCard[1][0], cards("Ad 3c", 90)[0]);
+}
+
+// Both the coins a seat shows and the amounts of its records come from the server: a gain past
+// the largest count stops there and a loss past the seat's coins stops at none, never wrapping.
+TEST(RoundModelSettlement, CoinsStopAtTheirBoundsWhateverTheRecordsSay) {
+    Table t;
+    t.session.players[0].coins = std::numeric_limits<int64_t>::max() - 5;
+    t.session.players[1].coins = 7;
+    t.deal();
+    std::vector<SettlementRecord> records = fourRecords();
+    for (SettlementRecord& r : records)
+        r.finalAmount = std::numeric_limits<uint64_t>::max();
+    for (const SettlementRecord& r : records)
+        t.receive(r);
+    EXPECT_EQ(t.session.players[0].coins, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(t.session.players[1].coins, 0);
+    EXPECT_EQ(t.session.roundCounter, 1);
 }
 
 // The connection dropped after two of a round's four records; the next deal (the round resent on
