@@ -2,10 +2,6 @@
 // can open no slot to a player it does not sit with, and nothing it sends reaches that player.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "server/videorelay.h"
 #include "videoclient.h"
 #include "wireclient.h"
@@ -14,19 +10,6 @@ namespace vexal::server::testing {
 namespace {
 
 using namespace videowire;
-
-// A port no one listens on now, for the relay of a server process.
-uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 TEST(AdversaryVideo, APlayerOfAnotherTableReachesNobodyHere) {
     const uint16_t videoPort = freePort();

@@ -35,6 +35,19 @@ Deck deckWith(const std::array<std::vector<CardCode>, kSeats>& hands) {
     return deck;
 }
 
+bool isRoundFrame(const CommandFrame& f) {
+    switch (static_cast<Command>(f[kCommandByte])) {
+    case Command::Deal:
+    case Command::CallingTurn:
+    case Command::CallResult:
+    case Command::Play:
+    case Command::RoundEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TempDir::TempDir() {
     std::random_device entropy;
     path = std::filesystem::temp_directory_path() /

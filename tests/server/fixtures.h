@@ -31,6 +31,9 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
 };
 
+// The frames of the round itself: the deal, calling, plays and the settlement records.
+bool isRoundFrame(const CommandFrame& f);
+
 // An outbox that keeps every frame sent, by connection, and the connections closed.
 class RecordingOutbox : public Outbox {
 public:

@@ -27,19 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
-
-bool isRoundFrame(const CommandFrame& f) {
-    switch (static_cast<Command>(f[kCommandByte])) {
-    case Command::Deal:
-    case Command::CallingTurn:
-    case Command::CallResult:
-    case Command::Play:
-    case Command::RoundEnd:
-        return true;
-    default:
-        return false;
-    }
-}
+using testing::isRoundFrame;
 
 // An outbox that keeps every frame with the table time it went out at.
 class TimedOutbox : public Outbox {

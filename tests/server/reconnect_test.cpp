@@ -24,20 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using testing::isRoundFrame;
 using testing::RecordingOutbox;
-
-bool isRoundFrame(const CommandFrame& f) {
-    switch (static_cast<Command>(f[kCommandByte])) {
-    case Command::Deal:
-    case Command::CallingTurn:
-    case Command::CallResult:
-    case Command::Play:
-    case Command::RoundEnd:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The client's round model fed as the table's dispatcher and loop feed it: a deal for the own seat
 // resets the round first.

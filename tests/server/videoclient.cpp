@@ -14,6 +14,18 @@ namespace {
 constexpr int kGuardMs = 30'000;  // only a broken relay keeps a test waiting this long
 }
 
+uint16_t freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
 VideoClient::VideoClient(uint16_t port, int receiveBuffer) {
     m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (receiveBuffer > 0)

@@ -9,6 +9,9 @@
 
 namespace vexal::server::testing {
 
+// A port no one listens on now, for the relay of a server process (which is told its port).
+uint16_t freePort();
+
 class VideoClient {
 public:
     // Connects to 127.0.0.1:port; a receive buffer of `receiveBuffer` bytes when above 0.

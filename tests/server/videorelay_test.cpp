@@ -2,10 +2,6 @@
 // seating, and inside vexal-server against the game's own logins.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <map>
 #include <set>
 #include <sstream>
@@ -237,19 +233,6 @@ TEST_F(RelayFixture, AConnectionThatNeverLogsInIsClosed) {
     start(limits);
     VideoClient silent(relay->port());
     EXPECT_TRUE(silent.closedByRelay());
-}
-
-// A port no one listens on now, for the relay of a server process.
-uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 TEST(VideoRelayInTheServer, LogsInWithTheGameSessionsTokenOnly) {
